@@ -1,0 +1,19 @@
+#pragma once
+// Found: one audio effect class listed from a bundle, as plain texts (valid UTF-8).
+// A value type; lists of them keep the factory's class order and outlive the module.
+
+#include <string>
+
+namespace tidewell_vsthost {
+
+struct Found {
+  std::string path;    // the bundle path exactly as given
+  std::string cid;     // 32 upper-case hex digits
+  std::string name;
+  std::string vendor;  // the class's vendor, else the factory's, else empty
+  std::string kinds;   // sub-categories as written, "|"-separated
+
+  friend bool operator==(const Found&, const Found&) = default;
+};
+
+}  // namespace tidewell_vsthost

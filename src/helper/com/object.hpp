@@ -1,0 +1,66 @@
+#pragma once
+// Object<Self, Interface>: the one object model of every host-side object handed to a plug-in.
+// Owns an atomic reference count that starts at 1; the object deletes itself when it reaches 0.
+// Any thread may call queryInterface/addRef/release.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "vst3/funknown.hpp"
+#include "vst3/ref.hpp"
+
+namespace tidewell_vsthost::helper::com {
+
+// Self may define `vst3::tresult query_other(const char* iid, void** obj) noexcept` to answer one more
+// interface with another object (on Linux: the run loop); otherwise only FUnknown and Interface answer.
+template <class Self, class Interface>
+class Object : public Interface {
+ public:
+  // Any thread. A null out pointer or id is refused instead of written through.
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    if (obj == nullptr || iid == nullptr) return vst3::kInvalidArgument;
+    if (vst3::matches(iid, vst3::FUnknown::iid) || vst3::matches(iid, Interface::iid)) {
+      count_.fetch_add(1, std::memory_order_relaxed);
+      *obj = static_cast<Interface*>(this);
+      return vst3::kResultOk;
+    }
+    if constexpr (requires(Self& self) { self.query_other(iid, obj); }) {
+      return static_cast<Self*>(this)->query_other(iid, obj);
+    }
+    return vst3::kNoInterface;
+  }
+
+  // Any thread.
+  vst3::uint32 addRef() noexcept override {
+    return static_cast<vst3::uint32>(count_.fetch_add(1, std::memory_order_relaxed) + 1);
+  }
+
+  // Any thread; the last release destroys the object before returning 0.
+  vst3::uint32 release() noexcept override {
+    const std::int64_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete static_cast<Self*>(this);
+    return static_cast<vst3::uint32>(left);
+  }
+
+ protected:
+  Object() noexcept = default;
+  ~Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+ private:
+  std::atomic<std::int64_t> count_{1};
+};
+
+// Makes a host-side object; the caller owns its first reference. Exhausted memory ends the process.
+template <class T, class... Args>
+vst3::Ref<T> make(Args&&... args) {
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (object == nullptr) std::abort();
+  return vst3::Ref<T>::adopt(object);
+}
+
+}  // namespace tidewell_vsthost::helper::com

@@ -1,0 +1,71 @@
+#pragma once
+// Instance: the one hosted effect: component, processor, optional controller, host-side objects and
+// the Module that keeps the library loaded. Fixed after creation except `edits` and `changed`.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helper/com/edits.hpp"
+#include "helper/module/module.hpp"
+#include "vst3/component.hpp"
+#include "vst3/host.hpp"
+#include "vst3/ref.hpp"
+
+namespace tidewell_vsthost::helper::instance {
+
+class Instance {
+ public:
+  // Main thread, before any other thread exists. Takes the module; on failure it is released here.
+  static std::expected<std::unique_ptr<Instance>, std::string> create(module::Module module,
+                                                                       const std::string& class_id,
+                                                                       std::string name, std::uint32_t rate,
+                                                                       std::size_t max_block);
+  ~Instance();  // teardown, the module last
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Serving thread: one block in place; only the first min(n, max_block) samples change.
+  std::expected<void, std::string> process(std::span<float> left, std::span<float> right);
+  // Serving thread: the component's and the controller's state (the latter only for a separate controller).
+  std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> get_state();
+  // Serving thread.
+  std::expected<void, std::string> set_state(std::span<const std::uint8_t> component,
+                                             std::span<const std::uint8_t> controller);
+
+  const std::string& name() const noexcept { return name_; }
+  std::uint32_t latency() const noexcept { return latency_; }
+  std::size_t max_block() const noexcept { return max_block_; }
+  // Borrowed; null when the plug-in has no controller.
+  vst3::IEditController* controller() const noexcept { return controller_.get(); }
+  bool separate_controller() const noexcept { return separate_controller_; }
+  // Shared with the Handler; any thread.
+  com::SharedEdits& edits() const noexcept { return *edits_; }
+  std::atomic<bool>& changed() const noexcept { return *changed_; }
+
+ private:
+  Instance() = default;
+  // Everything below is set during creation and fixed afterwards (see create()).
+  std::string name_;
+  std::optional<module::Module> module_;
+  vst3::Ref<vst3::IHostApplication> host_;
+  vst3::Ref<vst3::IComponent> component_;
+  vst3::Ref<vst3::IAudioProcessor> processor_;
+  vst3::Ref<vst3::IEditController> controller_;
+  bool separate_controller_ = false;
+  vst3::Ref<vst3::IConnectionPoint> component_connection_;
+  vst3::Ref<vst3::IConnectionPoint> controller_connection_;
+  vst3::Ref<vst3::IComponentHandler> handler_;
+  std::shared_ptr<com::SharedEdits> edits_;
+  std::shared_ptr<std::atomic<bool>> changed_;
+  std::size_t max_block_ = 0;
+  std::uint32_t latency_ = 0;
+};
+
+}  // namespace tidewell_vsthost::helper::instance

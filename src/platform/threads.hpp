@@ -1,0 +1,34 @@
+#pragma once
+// Threads as the platform gives them: the main-thread test and named threads with a chosen stack size.
+
+#include <cstddef>
+#include <optional>
+
+namespace tidewell_vsthost::platform {
+
+// Any thread: true on the process's main thread.
+bool is_main_thread() noexcept;
+
+// Thread: a started thread. Owns its handle; the thread is detached when the Thread is dropped,
+// so it keeps running unjoined.
+class Thread {
+ public:
+  using Body = void (*)(void* context);
+
+  // Starts body(context) on a new thread with the given name (cut to what the platform allows)
+  // and stack size; nothing when the thread could not be started.
+  static std::optional<Thread> start(const char* name, std::size_t stack_bytes, Body body, void* context);
+
+  Thread(Thread&& other) noexcept;
+  Thread& operator=(Thread&& other) = delete;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread();
+
+ private:
+  struct Handle;
+  explicit Thread(Handle* handle) noexcept : handle_(handle) {}
+  Handle* handle_ = nullptr;
+};
+
+}  // namespace tidewell_vsthost::platform

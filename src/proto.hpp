@@ -1,0 +1,89 @@
+#pragma once
+// The parent/child frame format and its payload codecs: frame tags, the 5-byte header, the block
+// payload and the state payload. Pure functions; every result is owned by the caller.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tidewell_vsthost::proto {
+
+// Frame tags of requests, parent to helper.
+namespace request {
+inline constexpr std::uint8_t BLOCK = 1;
+inline constexpr std::uint8_t SET_STATE = 2;
+inline constexpr std::uint8_t STATE = 3;
+inline constexpr std::uint8_t OPEN_EDITOR = 4;
+inline constexpr std::uint8_t HIDE_EDITOR = 5;
+}  // namespace request
+
+// Frame tags of frames the helper writes.
+namespace reply {
+inline constexpr std::uint8_t BLOCK = 1;
+inline constexpr std::uint8_t STATE = 3;
+inline constexpr std::uint8_t READY = 6;
+inline constexpr std::uint8_t ERROR = 7;
+inline constexpr std::uint8_t DONE = 8;
+inline constexpr std::uint8_t CHANGE_NOTICE = 9;
+}  // namespace reply
+
+// The largest request payload accepted; exactly this many bytes is still a valid request.
+inline constexpr std::uint32_t MAX_FRAME = 67108864;
+
+inline constexpr std::size_t HEADER_SIZE = 5;
+
+// Header: the decoded 5-byte frame header (tag, payload length).
+// A plain value; nothing owned.
+struct Header {
+  std::uint8_t tag = 0;
+  std::uint32_t length = 0;
+
+  friend bool operator==(const Header&, const Header&) = default;
+};
+
+// The header bytes: tag, then the length as little-endian u32.
+std::array<std::uint8_t, HEADER_SIZE> header_bytes(std::uint8_t tag, std::uint32_t length) noexcept;
+
+// Reads a header from its 5 bytes.
+Header header_of(std::span<const std::uint8_t, HEADER_SIZE> bytes) noexcept;
+
+// The length field for a payload of `size` bytes, or nothing when it does not fit the u32 field
+// (such a frame must not be written at all).
+std::optional<std::uint32_t> frame_length(std::size_t size) noexcept;
+
+// Block: one decoded block payload, the cookie and n samples per channel.
+// Owns both sample lists; the caller that decoded it owns the Block.
+struct Block {
+  std::uint32_t cookie = 0;
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+// Decodes a block payload; nothing unless its length is 4 + 8n. Samples are copied bit for bit.
+// Serving thread: called for every block, so it allocates only the two lists.
+std::optional<Block> block_of(std::span<const std::uint8_t> payload);
+
+// Encodes a block payload: cookie, every left sample, every right sample.
+// Serving thread: one allocation of exactly the payload size.
+std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
+                                      std::span<const float> right);
+
+// Encodes a state payload: the component length (its low 32 bits), the component bytes, the
+// controller bytes.
+std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
+                                      std::span<const std::uint8_t> controller);
+
+// StateParts: the two parts of a state payload, as views into the payload they were split from.
+// Owns nothing; valid only as long as that payload.
+struct StateParts {
+  std::span<const std::uint8_t> component;
+  std::span<const std::uint8_t> controller;
+};
+
+// Splits a state payload; nothing when it is shorter than 4 bytes or than 4 + component length.
+std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept;
+
+}  // namespace tidewell_vsthost::proto

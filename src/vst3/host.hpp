@@ -1,0 +1,94 @@
+#pragma once
+// Interfaces that the host implements and hands to a plug-in: host application, component handler,
+// messages, attribute lists, streams and parameter changes.
+
+#include "vst3/funknown.hpp"
+
+namespace vst3 {
+
+class IHostApplication : public FUnknown {
+ public:
+  virtual tresult getName(char16* name) = 0;  // a String128
+  virtual tresult createInstance(TUID cid, TUID iid, void** obj) = 0;
+  static constexpr Uid iid = make_uid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+
+ protected:
+  ~IHostApplication() = default;
+};
+
+class IComponentHandler : public FUnknown {
+ public:
+  virtual tresult beginEdit(ParamID id) = 0;
+  virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;
+  virtual tresult endEdit(ParamID id) = 0;
+  virtual tresult restartComponent(int32 flags) = 0;
+  static constexpr Uid iid = make_uid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
+
+ protected:
+  ~IComponentHandler() = default;
+};
+
+class IAttributeList : public FUnknown {
+ public:
+  using AttrID = const char*;
+  virtual tresult setInt(AttrID id, int64 value) = 0;
+  virtual tresult getInt(AttrID id, int64* value) = 0;
+  virtual tresult setFloat(AttrID id, double value) = 0;
+  virtual tresult getFloat(AttrID id, double* value) = 0;
+  virtual tresult setString(AttrID id, const char16* string) = 0;
+  virtual tresult getString(AttrID id, char16* string, uint32 sizeInBytes) = 0;
+  virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;
+  virtual tresult getBinary(AttrID id, const void** data, uint32* sizeInBytes) = 0;
+  static constexpr Uid iid = make_uid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
+
+ protected:
+  ~IAttributeList() = default;
+};
+
+class IMessage : public FUnknown {
+ public:
+  virtual FIDString getMessageID() = 0;
+  virtual void setMessageID(FIDString id) = 0;
+  virtual IAttributeList* getAttributes() = 0;  // borrowed: no reference added for the caller
+  static constexpr Uid iid = make_uid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
+
+ protected:
+  ~IMessage() = default;
+};
+
+class IBStream : public FUnknown {
+ public:
+  virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;
+  virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;
+  virtual tresult seek(int64 pos, int32 mode, int64* result) = 0;
+  virtual tresult tell(int64* pos) = 0;
+  static constexpr Uid iid = make_uid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
+
+ protected:
+  ~IBStream() = default;
+};
+
+class IParamValueQueue : public FUnknown {
+ public:
+  virtual ParamID getParameterId() = 0;
+  virtual int32 getPointCount() = 0;
+  virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;
+  virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;
+  static constexpr Uid iid = make_uid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
+
+ protected:
+  ~IParamValueQueue() = default;
+};
+
+class IParameterChanges : public FUnknown {
+ public:
+  virtual int32 getParameterCount() = 0;
+  virtual IParamValueQueue* getParameterData(int32 index) = 0;                  // borrowed
+  virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;  // borrowed
+  static constexpr Uid iid = make_uid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
+
+ protected:
+  ~IParameterChanges() = default;
+};
+
+}  // namespace vst3
