@@ -1,0 +1,54 @@
+#pragma once
+// Controller: the effect's edit controller and its connection point. Owns the values it shows and one
+// reference each on the host's component handler and the connected peer; the host owns it.
+
+#include <atomic>
+
+#include "object.hpp"
+#include "params.hpp"
+
+namespace tidewell_gain {
+
+class Controller final : public Object<Controller, vst3::IEditController, vst3::IConnectionPoint> {
+ public:
+  Controller() noexcept = default;
+
+  // IPluginBase and IEditController: the host's main thread, except the state calls (any thread but the
+  // audio thread); values are atomic so a reader on another thread sees whole values.
+  vst3::tresult initialize(vst3::FUnknown* context) noexcept override;
+  vst3::tresult terminate() noexcept override;
+  vst3::tresult setComponentState(vst3::IBStream* state) noexcept override;
+  vst3::tresult setState(vst3::IBStream* state) noexcept override;
+  vst3::tresult getState(vst3::IBStream* state) noexcept override;
+  vst3::int32 getParameterCount() noexcept override;
+  vst3::tresult getParameterInfo(vst3::int32 paramIndex, vst3::ParameterInfo* info) noexcept override;
+  vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                      vst3::char16* string) noexcept override;
+  vst3::tresult getParamValueByString(vst3::ParamID id, vst3::char16* string,
+                                      vst3::ParamValue* valueNormalized) noexcept override;
+  vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) noexcept override;
+  vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) noexcept override;
+  vst3::ParamValue getParamNormalized(vst3::ParamID id) noexcept override;
+  vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) noexcept override;
+  vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) noexcept override;
+  vst3::IPlugView* createView(vst3::FIDString name) noexcept override;
+
+  // IConnectionPoint: the host's main thread (notify: whichever thread the processor sends from).
+  vst3::tresult connect(vst3::IConnectionPoint* other) noexcept override;
+  vst3::tresult disconnect(vst3::IConnectionPoint* other) noexcept override;
+  vst3::tresult notify(vst3::IMessage* message) noexcept override;
+
+ private:
+  friend class Object<Controller, vst3::IEditController, vst3::IConnectionPoint>;
+  ~Controller() = default;
+
+  std::atomic<double>& slot(vst3::ParamID id) noexcept { return id == kGainId ? gain_ : pan_; }
+
+  std::atomic<double> gain_{kGainDefault};
+  std::atomic<double> pan_{kPanDefault};
+  vst3::Ref<vst3::IComponentHandler> handler_;
+  vst3::Ref<vst3::IConnectionPoint> peer_;
+  bool initialized_ = false;
+};
+
+}  // namespace tidewell_gain

@@ -1,0 +1,113 @@
+#include "factory.hpp"
+
+#include <cstring>
+#include <string_view>
+
+#include "controller.hpp"
+#include "ids.hpp"
+#include "processor.hpp"
+#include "text.hpp"
+
+namespace tidewell_gain {
+
+using namespace vst3;
+
+namespace {
+
+struct ClassEntry {
+  Uid cid;
+  const char* category;
+  const char* name;
+};
+
+constexpr ClassEntry kClasses[] = {
+    {kProcessorCid, kAudioModuleClass, kEffectName},
+    {kControllerCid, kComponentControllerClass, kControllerName},
+};
+constexpr int32 kClassCount = 2;
+
+// Processor and controller talk only through messages and state streams, so they could live apart.
+constexpr uint32 kDistributable = 1;
+
+const ClassEntry* entry(int32 index) noexcept {
+  return index >= 0 && index < kClassCount ? &kClasses[index] : nullptr;
+}
+
+// Hands out the interface iid of a new object, then drops the creation reference.
+template <class T>
+tresult hand_out(const char* iid, void** obj) noexcept {
+  const auto object = make<T>();
+  if (!object) return kOutOfMemory;
+  return object->queryInterface(iid, obj);
+}
+
+}  // namespace
+
+tresult Factory::getFactoryInfo(PFactoryInfo* info) noexcept {
+  if (info == nullptr) return kInvalidArgument;
+  std::memset(info, 0, sizeof *info);
+  copy_text(kVendor, info->vendor, sizeof info->vendor);
+  info->flags = kUnicode;
+  return kResultOk;
+}
+
+int32 Factory::countClasses() noexcept { return kClassCount; }
+
+tresult Factory::getClassInfo(int32 index, PClassInfo* info) noexcept {
+  const ClassEntry* e = entry(index);
+  if (info == nullptr || e == nullptr) return kInvalidArgument;
+  std::memset(info, 0, sizeof *info);
+  std::memcpy(info->cid, e->cid.data(), 16);
+  info->cardinality = kManyInstances;
+  copy_text(e->category, info->category, sizeof info->category);
+  copy_text(e->name, info->name, sizeof info->name);
+  return kResultOk;
+}
+
+tresult Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept {
+  const ClassEntry* e = entry(index);
+  if (info == nullptr || e == nullptr) return kInvalidArgument;
+  std::memset(info, 0, sizeof *info);
+  std::memcpy(info->cid, e->cid.data(), 16);
+  info->cardinality = kManyInstances;
+  copy_text(e->category, info->category, sizeof info->category);
+  copy_text(e->name, info->name, sizeof info->name);
+  info->classFlags = kDistributable;
+  copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
+  copy_text(kVendor, info->vendor, sizeof info->vendor);
+  copy_text(kVersion, info->version, sizeof info->version);
+  copy_text(kInterfaceVersion, info->sdkVersion, sizeof info->sdkVersion);
+  return kResultOk;
+}
+
+tresult Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept {
+  const ClassEntry* e = entry(index);
+  if (info == nullptr || e == nullptr) return kInvalidArgument;
+  std::memset(info, 0, sizeof *info);
+  std::memcpy(info->cid, e->cid.data(), 16);
+  info->cardinality = kManyInstances;
+  copy_text(e->category, info->category, sizeof info->category);
+  copy_text(e->name, info->name, 64);
+  info->classFlags = kDistributable;
+  copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
+  copy_text(kVendor, info->vendor, 64);
+  copy_text(kVersion, info->version, 64);
+  copy_text(kInterfaceVersion, info->sdkVersion, 64);
+  return kResultOk;
+}
+
+tresult Factory::createInstance(FIDString cid, FIDString interface_id, void** obj) noexcept {
+  if (obj == nullptr) return kInvalidArgument;
+  *obj = nullptr;
+  if (cid == nullptr || interface_id == nullptr) return kInvalidArgument;
+  if (matches(cid, kProcessorCid)) return hand_out<Processor>(interface_id, obj);
+  if (matches(cid, kControllerCid)) return hand_out<Controller>(interface_id, obj);
+  return kNoInterface;
+}
+
+tresult Factory::setHostContext(FUnknown* context) noexcept {
+  context_ = retain(context);
+  return kResultOk;
+}
+
+}  // namespace tidewell_gain

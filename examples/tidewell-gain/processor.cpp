@@ -1,0 +1,208 @@
+#include "processor.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "ids.hpp"
+#include "state.hpp"
+#include "text.hpp"
+
+namespace tidewell_gain {
+
+using namespace vst3;
+
+tresult Processor::initialize(FUnknown* context) noexcept {
+  if (initialized_) return kResultFalse;
+  host_ = {};
+  if (context != nullptr) {
+    void* app = nullptr;
+    if (context->queryInterface(IHostApplication::iid.data(), &app) == kResultOk && app != nullptr) {
+      host_ = Ref<IHostApplication>::adopt(static_cast<IHostApplication*>(app));
+    }
+  }
+  initialized_ = true;
+  return kResultOk;
+}
+
+tresult Processor::terminate() noexcept {
+  peer_.reset();
+  host_.reset();
+  initialized_ = false;
+  return kResultOk;
+}
+
+tresult Processor::getControllerClassId(TUID classId) noexcept {
+  if (classId == nullptr) return kInvalidArgument;
+  std::memcpy(classId, kControllerCid.data(), 16);
+  return kResultOk;
+}
+
+tresult Processor::setIoMode(IoMode) noexcept { return kNotImplemented; }
+
+int32 Processor::getBusCount(MediaType type, BusDirection dir) noexcept {
+  return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
+}
+
+tresult Processor::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) noexcept {
+  if (bus == nullptr || type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
+  bus->mediaType = kAudio;
+  bus->direction = dir;
+  bus->channelCount = 2;
+  copy_text(dir == kInput ? "Stereo In" : "Stereo Out", bus->name, 128);
+  bus->busType = kMain;
+  bus->flags = kDefaultActive;
+  return kResultOk;
+}
+
+tresult Processor::getRoutingInfo(RoutingInfo*, RoutingInfo*) noexcept { return kNotImplemented; }
+
+tresult Processor::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept {
+  if (type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
+  (dir == kInput ? input_on_ : output_on_) = state != 0;
+  return kResultOk;
+}
+
+tresult Processor::setActive(TBool state) noexcept {
+  active_ = state != 0;
+  if (!active_) processing_ = false;
+  return kResultOk;
+}
+
+tresult Processor::setState(IBStream* state) noexcept {
+  if (state == nullptr) return kInvalidArgument;
+  const auto values = read_values(*state);
+  if (!values) return kResultFalse;
+  gain_.store(values->gain, std::memory_order_relaxed);
+  pan_.store(values->pan, std::memory_order_relaxed);
+  return kResultOk;
+}
+
+tresult Processor::getState(IBStream* state) noexcept {
+  if (state == nullptr) return kInvalidArgument;
+  const Values values{gain_.load(std::memory_order_relaxed), pan_.load(std::memory_order_relaxed)};
+  return write_values(*state, values) ? kResultOk : kResultFalse;
+}
+
+tresult Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                      int32 numOuts) noexcept {
+  if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
+  // Only what it has: one stereo bus each way.
+  const bool stereo = numIns == 1 && numOuts == 1 && inputs[0] == kStereo && outputs[0] == kStereo;
+  return stereo && !active_ ? kResultTrue : kResultFalse;
+}
+
+tresult Processor::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) noexcept {
+  if (arr == nullptr || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
+  *arr = kStereo;
+  return kResultOk;
+}
+
+tresult Processor::canProcessSampleSize(int32 symbolicSampleSize) noexcept {
+  return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32 Processor::getLatencySamples() noexcept { return 0; }
+
+tresult Processor::setupProcessing(ProcessSetup* setup) noexcept {
+  if (setup == nullptr) return kInvalidArgument;
+  if (active_) return kResultFalse;  // set-up belongs to the inactive state
+  if (setup->symbolicSampleSize != kSample32) return kResultFalse;
+  if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) || setup->maxSamplesPerBlock <= 0) {
+    return kInvalidArgument;
+  }
+  return kResultOk;
+}
+
+tresult Processor::setProcessing(TBool state) noexcept {
+  if (state != 0 && !active_) return kResultFalse;
+  processing_ = state != 0;
+  return kResultOk;
+}
+
+void Processor::apply(IParameterChanges* changes) noexcept {
+  if (changes == nullptr) return;
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    IParamValueQueue* queue = changes->getParameterData(i);
+    if (queue == nullptr) continue;
+    const ParamID id = queue->getParameterId();
+    const int32 points = queue->getPointCount();
+    int32 offset = 0;
+    double value = 0.0;
+    if (!is_param(id) || points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    const auto v = normalized(value);
+    if (!v) continue;
+    (id == kGainId ? gain_ : pan_).store(*v, std::memory_order_relaxed);
+  }
+}
+
+tresult Processor::process(ProcessData* data) noexcept {
+  if (data == nullptr || data->numSamples < 0) return kInvalidArgument;
+  if (data->symbolicSampleSize != kSample32) return kInvalidArgument;
+  apply(data->inputParameterChanges);
+  const int32 n = data->numSamples;
+  if (n == 0 || data->numOutputs < 1 || data->outputs == nullptr || !output_on_) return kResultOk;
+
+  AudioBusBuffers& out = data->outputs[0];
+  const AudioBusBuffers* in = data->numInputs >= 1 && data->inputs != nullptr && input_on_ ? data->inputs : nullptr;
+  const double gain = gain_factor(gain_.load(std::memory_order_relaxed));
+  const double pan = pan_.load(std::memory_order_relaxed);
+  const float factors[2] = {static_cast<float>(gain * pan_left(pan)), static_cast<float>(gain * pan_right(pan))};
+
+  out.silenceFlags = 0;
+  if (out.channelBuffers32 == nullptr) return kResultOk;
+  for (int32 c = 0; c < out.numChannels; ++c) {
+    float* dst = out.channelBuffers32[c];
+    if (dst == nullptr) continue;
+    const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
+                           in->channelBuffers32[c] != nullptr;
+    const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
+    if (silent) {
+      for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
+      if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
+      continue;
+    }
+    const float* src = in->channelBuffers32[c];
+    const float factor = c < 2 ? factors[c] : static_cast<float>(gain);
+    for (int32 i = 0; i < n; ++i) dst[i] = src[i] * factor;  // also right when src == dst
+  }
+  return kResultOk;
+}
+
+uint32 Processor::getTailSamples() noexcept { return kNoTail; }
+
+tresult Processor::connect(IConnectionPoint* other) noexcept {
+  if (other == nullptr) return kInvalidArgument;
+  if (peer_) return kResultFalse;
+  peer_ = retain(other);
+  send_values();
+  return kResultOk;
+}
+
+tresult Processor::disconnect(IConnectionPoint* other) noexcept {
+  if (other == nullptr) return kInvalidArgument;
+  if (!peer_ || peer_.get() != other) return kResultFalse;
+  peer_.reset();
+  return kResultOk;
+}
+
+tresult Processor::notify(IMessage* message) noexcept {
+  return message == nullptr ? kInvalidArgument : kResultFalse;  // the controller sends nothing it needs
+}
+
+void Processor::send_values() noexcept {
+  if (!host_ || !peer_) return;
+  TUID message_iid;
+  std::memcpy(message_iid, IMessage::iid.data(), 16);
+  void* made = nullptr;
+  if (host_->createInstance(message_iid, message_iid, &made) != kResultOk || made == nullptr) return;
+  const auto message = Ref<IMessage>::adopt(static_cast<IMessage*>(made));
+  message->setMessageID(kStateMessage);
+  IAttributeList* attributes = message->getAttributes();  // borrowed from the message
+  if (attributes == nullptr) return;
+  attributes->setFloat(kGainAttribute, gain_.load(std::memory_order_relaxed));
+  attributes->setFloat(kPanAttribute, pan_.load(std::memory_order_relaxed));
+  peer_->notify(message.get());
+}
+
+}  // namespace tidewell_gain

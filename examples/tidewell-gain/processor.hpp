@@ -1,0 +1,71 @@
+#pragma once
+// Processor: the effect's component and audio processor in one object, also the component's connection point.
+// Owns the applied parameter values and one reference each on the host context and the connected peer; the host owns it.
+
+#include <atomic>
+
+#include "object.hpp"
+#include "params.hpp"
+
+namespace tidewell_gain {
+
+class Processor final
+    : public Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint> {
+ public:
+  Processor() noexcept = default;
+
+  // IPluginBase and IComponent: set-up calls, made by the host's main thread while not processing.
+  vst3::tresult initialize(vst3::FUnknown* context) noexcept override;
+  vst3::tresult terminate() noexcept override;
+  vst3::tresult getControllerClassId(vst3::TUID classId) noexcept override;
+  vst3::tresult setIoMode(vst3::IoMode mode) noexcept override;
+  vst3::int32 getBusCount(vst3::MediaType type, vst3::BusDirection dir) noexcept override;
+  vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
+                           vst3::BusInfo* bus) noexcept override;
+  vst3::tresult getRoutingInfo(vst3::RoutingInfo* inInfo, vst3::RoutingInfo* outInfo) noexcept override;
+  vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
+                            vst3::TBool state) noexcept override;
+  vst3::tresult setActive(vst3::TBool state) noexcept override;
+  // Any thread but the audio thread, never during process: the values are swapped atomically.
+  vst3::tresult setState(vst3::IBStream* state) noexcept override;
+  vst3::tresult getState(vst3::IBStream* state) noexcept override;
+
+  // IAudioProcessor.
+  vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
+                                   vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) noexcept override;
+  vst3::tresult getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
+                                  vst3::SpeakerArrangement* arr) noexcept override;
+  vst3::tresult canProcessSampleSize(vst3::int32 symbolicSampleSize) noexcept override;
+  vst3::uint32 getLatencySamples() noexcept override;
+  vst3::tresult setupProcessing(vst3::ProcessSetup* setup) noexcept override;
+  vst3::tresult setProcessing(vst3::TBool state) noexcept override;
+  // The audio thread: neither allocates nor blocks.
+  vst3::tresult process(vst3::ProcessData* data) noexcept override;
+  vst3::uint32 getTailSamples() noexcept override;
+
+  // IConnectionPoint: the host's main thread.
+  vst3::tresult connect(vst3::IConnectionPoint* other) noexcept override;
+  vst3::tresult disconnect(vst3::IConnectionPoint* other) noexcept override;
+  vst3::tresult notify(vst3::IMessage* message) noexcept override;
+
+ private:
+  friend class Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint>;
+  ~Processor() = default;
+
+  // Takes the last point of each queue of a known parameter; other ids and NaN values are ignored.
+  void apply(vst3::IParameterChanges* changes) noexcept;
+  // Tells the connected controller the current values in a "gain-state" message, when the host can make one.
+  void send_values() noexcept;
+
+  std::atomic<double> gain_{kGainDefault};
+  std::atomic<double> pan_{kPanDefault};
+  vst3::Ref<vst3::IHostApplication> host_;
+  vst3::Ref<vst3::IConnectionPoint> peer_;
+  bool initialized_ = false;
+  bool active_ = false;
+  bool processing_ = false;
+  bool input_on_ = true;
+  bool output_on_ = true;
+};
+
+}  // namespace tidewell_gain
