@@ -14,6 +14,8 @@ using namespace vst3;
 
 namespace {
 
+// One class the factory offers: its id and the texts every class-info form reports.
+// Constant data of the module.
 struct ClassEntry {
   Uid cid;
   const char* category;
