@@ -3,5 +3,7 @@
 // Linux implementation in platform/linux, macOS in platform/macos.
 
 #include "platform/bundle.hpp"      // module conventions and the bundle object
+#include "platform/host_context.hpp"  // whether the factory is given the host application
 #include "platform/main_queue.hpp"  // main queue and application loop
 #include "platform/threads.hpp"     // main-thread test, named threads
+#include "platform/window.hpp"      // the screen, editor windows, the view type

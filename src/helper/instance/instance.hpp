@@ -51,7 +51,11 @@ class Instance {
 
  private:
   Instance() = default;
-  // Everything below is set during creation and fixed afterwards (see create()).
+  // Main thread, during creation: buses, processing set-up, activation; the latency last.
+  std::expected<void, std::string> set_up(std::uint32_t rate);
+
+  // Everything below is set during creation and fixed afterwards (see create()). The destructor
+  // releases them in its own fixed order, not in reverse order of declaration.
   std::string name_;
   std::optional<module::Module> module_;
   vst3::Ref<vst3::IHostApplication> host_;

@@ -1,0 +1,133 @@
+#include "helper/io.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "proto.hpp"
+
+namespace tidewell_vsthost::helper {
+
+std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept {
+  ProtocolDescriptors fds;
+  // Numbered 3 or above, so that nothing below can ever replace them.
+  fds.in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  fds.out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (fds.out < 0) {
+    if (fds.in >= 0) ::close(fds.in);
+    return std::nullopt;
+  }
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd >= 0 && null_fd != 0) ::dup2(null_fd, 0);
+  // Without a standard error, prints go nowhere rather than into the frames.
+  if (::dup2(2, 1) < 0 && null_fd >= 0) ::dup2(null_fd, 1);
+  if (null_fd > 2) ::close(null_fd);
+  return fds;
+}
+
+bool write_all(int fd, std::span<iovec> pieces) noexcept {
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    if (pieces[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const ssize_t written = ::writev(fd, &pieces[first], static_cast<int>(pieces.size() - first));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    // Skip what went out; a piece written in part is moved forward.
+    auto left = static_cast<std::size_t>(written);
+    while (first < pieces.size() && left >= pieces[first].iov_len) {
+      left -= pieces[first].iov_len;
+      ++first;
+    }
+    if (left > 0) {
+      pieces[first].iov_base = static_cast<std::uint8_t*>(pieces[first].iov_base) + left;
+      pieces[first].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool write_frame_to(int fd, std::uint8_t tag, std::span<const std::uint8_t> payload) noexcept {
+  const auto length = proto::frame_length(payload.size());
+  if (!length) return false;
+  auto header = proto::header_bytes(tag, *length);
+  iovec pieces[2] = {{header.data(), header.size()},
+                     {const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+  return write_all(fd, pieces);
+}
+
+bool write_frame_to(int fd, std::uint8_t tag, std::string_view payload) noexcept {
+  return write_frame_to(fd, tag, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+}
+
+Input::Input(int fd) : fd_(fd), buffer_(new std::uint8_t[IO_BUFFER_SIZE]) {}
+
+bool Input::read_exact(std::span<std::uint8_t> into) noexcept {
+  while (!into.empty()) {
+    if (start_ < end_) {
+      const std::size_t take = std::min(end_ - start_, into.size());
+      std::memcpy(into.data(), buffer_.get() + start_, take);
+      start_ += take;
+      into = into.subspan(take);
+      continue;
+    }
+    // The buffer is empty: large reads go straight to their destination, small ones refill it.
+    const bool direct = into.size() >= IO_BUFFER_SIZE;
+    const ssize_t got = direct ? ::read(fd_, into.data(), into.size()) : ::read(fd_, buffer_.get(), IO_BUFFER_SIZE);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return false;
+    if (direct) {
+      into = into.subspan(static_cast<std::size_t>(got));
+    } else {
+      start_ = 0;
+      end_ = static_cast<std::size_t>(got);
+    }
+  }
+  return true;
+}
+
+Output::Output(int fd) : fd_(fd), buffer_(new std::uint8_t[IO_BUFFER_SIZE]) {}
+
+bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload) noexcept {
+  const auto length = proto::frame_length(payload.size());
+  if (!length) return false;
+  const auto header = proto::header_bytes(tag, *length);
+  if (used_ + header.size() + payload.size() <= IO_BUFFER_SIZE) {
+    std::memcpy(buffer_.get() + used_, header.data(), header.size());
+    used_ += header.size();
+    if (!payload.empty()) std::memcpy(buffer_.get() + used_, payload.data(), payload.size());
+    used_ += payload.size();
+    return flush();
+  }
+  // Too big for the buffer: what is buffered, the header and the payload leave in one gathered write.
+  auto header_copy = header;
+  iovec pieces[3] = {{buffer_.get(), used_},
+                     {header_copy.data(), header_copy.size()},
+                     {const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+  // After a failure the stream is broken mid-frame: nothing buffered could follow it sensibly.
+  used_ = 0;
+  return write_all(fd_, pieces);
+}
+
+bool Output::write_frame(std::uint8_t tag, std::string_view payload) noexcept {
+  return write_frame(tag, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+}
+
+bool Output::flush() noexcept {
+  iovec piece{buffer_.get(), used_};
+  used_ = 0;
+  return write_all(fd_, std::span(&piece, 1));
+}
+
+}  // namespace tidewell_vsthost::helper

@@ -1,0 +1,111 @@
+// run: load the bundle, name and create the instance, report the outcome in the first frame, then
+// give the protocol to the serving thread and the main thread to the application loop.
+
+#include "helper/run.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "helper/helper.hpp"
+#include "helper/instance/instance.hpp"
+#include "helper/io.hpp"
+#include "helper/module/module.hpp"
+#include "helper/serve.hpp"
+#include "helper/shared.hpp"
+#include "platform/main_queue.hpp"
+#include "platform/threads.hpp"
+#include "proto.hpp"
+
+namespace tidewell_vsthost::helper {
+namespace {
+
+inline constexpr const char* SERVE_THREAD_NAME = "tidewell-vst-serve";
+inline constexpr std::size_t SERVE_STACK_BYTES = 2 * 1024 * 1024;
+inline constexpr std::string_view UNNAMED = "VST plugin";
+
+// Main thread, before the serving thread exists: one error frame to the parent. Failures are
+// ignored (there is nobody left to tell), and nothing goes to standard error.
+void send_error(int out, std::string_view text) { (void)write_frame_to(out, proto::reply::ERROR, text); }
+
+// Main thread: the ready frame, latency then name.
+bool send_ready(int out, const instance::Instance& instance) {
+  const std::string& name = instance.name();
+  std::vector<std::uint8_t> payload(4 + name.size());
+  const std::uint32_t latency = instance.latency();
+  for (std::size_t i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(latency >> (8 * i));
+  std::copy(name.begin(), name.end(), payload.begin() + 4);
+  return write_frame_to(out, proto::reply::READY, payload);
+}
+
+// Equal after mapping A-Z onto a-z, and nothing else.
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Main thread: the listed name of the class, else the generic one.
+std::string display_name(const module::Module& module, const std::string& bundle, const std::string& class_id) {
+  for (Found& found : module.effects(bundle)) {
+    if (same_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
+  }
+  return std::string(UNNAMED);
+}
+
+// ServeStart: what the serving thread is started with. Made by run_mac, taken apart by the thread.
+struct ServeStart {
+  SharedRef shared;
+  ProtocolDescriptors fds;
+};
+
+void serving_thread(void* context) {
+  std::unique_ptr<ServeStart> start(static_cast<ServeStart*>(context));
+  SharedRef shared = std::move(start->shared);
+  const ProtocolDescriptors fds = start->fds;
+  start.reset();
+  serve(std::move(shared), fds);
+}
+
+// Main thread: shares the instance with a new serving thread and runs the application loop.
+int run_mac(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
+  auto shared = std::make_shared<Shared>(Shared{std::move(instance)});
+  auto start = std::make_unique<ServeStart>(ServeStart{shared, fds});
+  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES, serving_thread, start.get());
+  if (!thread) return STATUS_FAILED;  // both references go here; the last one tears the instance down
+  (void)start.release();             // the thread owns it now
+  platform::run_application_loop();
+  thread.reset();  // detached: it keeps running
+  return STATUS_OK;
+}
+
+}  // namespace
+
+int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block) {
+  // Before any plug-in code can run: the frames get descriptors of their own.
+  const auto fds = take_protocol_descriptors();
+  if (!fds) return STATUS_FAILED;
+
+  auto module = module::Module::load(bundle);
+  if (!module) {
+    send_error(fds->out, module.error());
+    return STATUS_FAILED;
+  }
+  std::string name = display_name(*module, bundle, class_id);
+  auto instance = instance::Instance::create(std::move(*module), class_id, std::move(name), rate, max_block);
+  if (!instance) {
+    send_error(fds->out, instance.error());
+    return STATUS_FAILED;
+  }
+  if (!send_ready(fds->out, **instance)) return STATUS_FAILED;  // the instance is torn down on the way out
+  if (!platform::is_main_thread()) return STATUS_FAILED;
+  return run_mac(std::move(*instance), *fds);
+}
+
+}  // namespace tidewell_vsthost::helper

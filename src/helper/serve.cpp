@@ -1,0 +1,107 @@
+#include "helper/serve.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "helper/window/editor_job.hpp"
+#include "proto.hpp"
+
+namespace tidewell_vsthost::helper {
+namespace {
+
+// RequestServer: carries out requests against the instance and keeps `notified`. Borrows the
+// instance and the output; lives on the serving thread for one serve_requests call.
+class RequestServer {
+ public:
+  RequestServer(const SharedRef& shared, Output& out) : shared_(shared), instance_(*shared->instance), out_(out) {}
+
+  // Serving thread: one request, answered; false when a frame could not be written.
+  bool serve(std::uint8_t tag, std::span<const std::uint8_t> payload) {
+    switch (tag) {
+      case proto::request::BLOCK:
+        return block(payload);
+      case proto::request::SET_STATE:
+        return set_state(payload);
+      case proto::request::STATE:
+        return state();
+      case proto::request::OPEN_EDITOR:
+      case proto::request::HIDE_EDITOR:
+        return editor(tag == proto::request::OPEN_EDITOR);
+      default:
+        return out_.write_frame(proto::reply::ERROR, "an unknown request");
+    }
+  }
+
+ private:
+  bool block(std::span<const std::uint8_t> payload) {
+    auto block = proto::block_of(payload);
+    if (!block) return out_.write_frame(proto::reply::ERROR, "not a block");
+    const auto processed = instance_.process(block->left, block->right);
+    const bool replied =
+        processed ? out_.write_frame(proto::reply::BLOCK, proto::block_bytes(block->cookie, block->left, block->right))
+                  : out_.write_frame(proto::reply::ERROR, processed.error());
+    if (!replied) return false;
+    // One notice per fetched state: after the first block that follows a reported change.
+    if (notified_ || !instance_.changed().load()) return true;
+    notified_ = true;
+    return out_.write_frame(proto::reply::CHANGE_NOTICE, std::span<const std::uint8_t>());
+  }
+
+  bool set_state(std::span<const std::uint8_t> payload) {
+    const auto parts = proto::state_of(payload);
+    if (!parts) return out_.write_frame(proto::reply::ERROR, "not a state");
+    const auto restored = instance_.set_state(parts->component, parts->controller);
+    return restored ? out_.write_frame(proto::reply::DONE, std::span<const std::uint8_t>())
+                    : out_.write_frame(proto::reply::ERROR, restored.error());
+  }
+
+  bool state() {
+    const auto [component, controller] = instance_.get_state();
+    notified_ = false;
+    return out_.write_frame(proto::reply::STATE, proto::state_bytes(component, controller));
+  }
+
+  bool editor(bool show) {
+    const auto result = window::request_editor(shared_, show);
+    return result ? out_.write_frame(proto::reply::DONE, std::span<const std::uint8_t>())
+                  : out_.write_frame(proto::reply::ERROR, result.error());
+  }
+
+  const SharedRef& shared_;
+  instance::Instance& instance_;
+  Output& out_;
+  bool notified_ = false;
+};
+
+}  // namespace
+
+void serve_requests(const SharedRef& shared, Input& in, Output& out) {
+  RequestServer server(shared, out);
+  for (;;) {
+    std::array<std::uint8_t, proto::HEADER_SIZE> header_bytes;
+    if (!in.read_exact(header_bytes)) break;
+    const proto::Header header = proto::header_of(header_bytes);
+    if (header.length > proto::MAX_FRAME) break;
+    // Read in full before the tag is looked at, so no request can desynchronise the stream.
+    std::vector<std::uint8_t> payload(header.length);
+    if (!in.read_exact(payload)) break;
+    if (!server.serve(header.tag, payload)) break;
+  }
+  out.flush();  // a failure here changes nothing: serving ends either way
+}
+
+void serve(SharedRef shared, ProtocolDescriptors fds) {
+  {
+    Input in(fds.in);
+    Output out(fds.out);
+    serve_requests(shared, in, out);
+  }
+  window::close_editor_on_main_thread();
+  // Other threads (the main loop, the plug-in's) still run: end the process without running static
+  // destructors under them. `shared` is deliberately still held: the instance is not torn down.
+  ::_exit(0);
+}
+
+}  // namespace tidewell_vsthost::helper
