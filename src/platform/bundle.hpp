@@ -12,6 +12,9 @@ namespace tidewell_vsthost::platform {
 // The folder inside a bundle that holds the library, e.g. "Contents/x86_64-linux".
 std::string_view library_folder() noexcept;
 
+// What follows the bundle's stem in its library's file name: ".so" on Linux, nothing on macOS.
+std::string_view library_suffix() noexcept;
+
 // Entry function names, tried in order; the first one found is called.
 std::span<const char* const> entry_names() noexcept;
 

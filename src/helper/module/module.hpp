@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "found.hpp"
+#include "helper/module/library.hpp"
 #include "platform/bundle.hpp"
 #include "vst3/factory.hpp"
 #include "vst3/ref.hpp"
@@ -37,13 +38,14 @@ class Module {
 
  private:
   Module(vst3::Ref<vst3::IPluginFactory> factory, platform::Bundle bundle, vst3::ModuleExitProc exit,
-         void* library) noexcept;
+         Library library) noexcept;
   void teardown() noexcept;
 
+  // Given back in this order at teardown (not in reverse order of declaration).
   vst3::Ref<vst3::IPluginFactory> factory_;
   platform::Bundle bundle_;
-  vst3::ModuleExitProc bundle_exit_ = nullptr;
-  void* library_ = nullptr;
+  vst3::ModuleExitProc bundle_exit_ = nullptr;  // called between the factory and the bundle
+  Library library_;
 };
 
 }  // namespace tidewell_vsthost::helper::module

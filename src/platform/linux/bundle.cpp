@@ -1,0 +1,71 @@
+// Linux module conventions: Contents/<machine>-linux/<Name>.so, "ModuleEntry" given the dlopen handle,
+// "ModuleExit", and a bundle object that only checks the path names a directory.
+
+#include "platform/bundle.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <utility>
+
+#include "vst3/factory.hpp"
+
+namespace tidewell_vsthost::platform {
+
+namespace {
+
+// The machine is the one this helper was compiled for, not the kernel's (uname -m): a library can only
+// be loaded into a process of its own instruction set, and a 32-bit helper may run on a 64-bit kernel.
+constexpr std::string_view machine_folder() noexcept {
+#if defined(__x86_64__)
+  return "Contents/x86_64-linux";
+#elif defined(__aarch64__)
+  return "Contents/aarch64-linux";
+#else
+#error "name the Contents/<machine>-linux folder for this processor"
+#endif
+}
+
+constexpr std::array<const char*, 1> ENTRY_NAMES{"ModuleEntry"};
+
+}  // namespace
+
+std::string_view library_folder() noexcept { return machine_folder(); }
+
+std::string_view library_suffix() noexcept { return ".so"; }
+
+std::span<const char* const> entry_names() noexcept { return ENTRY_NAMES; }
+
+const char* exit_name() noexcept { return "ModuleExit"; }
+
+// Bundle::State: the bundle directory's path.
+// Owned by exactly one Bundle; deleted with it.
+struct Bundle::State {
+  std::string path;
+};
+
+std::expected<Bundle, Bundle::Failure> Bundle::open(const std::string& path) {
+  if (path.empty()) return std::unexpected(Failure::no_url);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(Failure::no_bundle);
+  return Bundle(new State{path});
+}
+
+Bundle::Bundle(Bundle&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+Bundle& Bundle::operator=(Bundle&& other) noexcept {
+  if (this != &other) {
+    delete state_;
+    state_ = std::exchange(other.state_, nullptr);
+  }
+  return *this;
+}
+
+Bundle::~Bundle() { delete state_; }
+
+bool Bundle::enter(void* entry_function, void* library) const {
+  const auto entry = reinterpret_cast<vst3::ModuleEntryProc>(entry_function);
+  return entry(library);
+}
+
+}  // namespace tidewell_vsthost::platform

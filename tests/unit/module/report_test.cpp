@@ -1,0 +1,44 @@
+// The scan report's JSON strings and lines, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include "helper/module/report.hpp"
+
+namespace {
+
+using namespace tidewell_vsthost::helper::module;
+using tidewell_vsthost::Found;
+
+TEST(JsonString, EscapesQuoteBackslashAndControlBytesOnly) {
+  const struct {
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"", R"("")"},
+      {"a\"b", R"("a\"b")"},
+      {"C:\\x", R"("C:\\x")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\x01\x0B\x1A\x1F", R"("\u0001\u000b\u001a\u001f")"},
+      {"/ \x7F ~", "\"/ \x7F ~\""},                             // solidus and DEL stay as they are
+      {"Caf\xC3\xA9 \xF0\x9F\x8E\xB5", "\"Caf\xC3\xA9 \xF0\x9F\x8E\xB5\""},  // UTF-8 stays UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(json_string(c.bytes), c.written);
+  }
+}
+
+TEST(ReportLine, WritesAllFiveMembersInOrderWithoutWhitespace) {
+  EXPECT_EQ(report_line(Found{}), "{\"path\":\"\",\"cid\":\"\",\"name\":\"\",\"vendor\":\"\",\"kinds\":\"\"}\n");
+  const Found found{.path = "/plug ins/A\\B.vst3/",
+                    .cid = "000102030405060708090A0B0C0D0E0F",
+                    .name = "Say \"Hi\"",
+                    .vendor = "Tab\tVendor\x01",
+                    .kinds = "Fx|Delay"};
+  EXPECT_EQ(report_line(found),
+            "{\"path\":\"/plug ins/A\\\\B.vst3/\",\"cid\":\"000102030405060708090A0B0C0D0E0F\","
+            "\"name\":\"Say \\\"Hi\\\"\",\"vendor\":\"Tab\\tVendor\\u0001\",\"kinds\":\"Fx|Delay\"}\n");
+}
+
+}  // namespace
