@@ -72,7 +72,7 @@ std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const floa
                                       std::span<const float> right);
 
 // Encodes a state payload: the component length (its low 32 bits), the component bytes, the
-// controller bytes.
+// controller bytes. Serving thread: one allocation of exactly the payload size.
 std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
                                       std::span<const std::uint8_t> controller);
 
@@ -84,6 +84,7 @@ struct StateParts {
 };
 
 // Splits a state payload; nothing when it is shorter than 4 bytes or than 4 + component length.
+// Serving thread: copies nothing, allocates nothing.
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept;
 
 }  // namespace tidewell_vsthost::proto

@@ -1,0 +1,61 @@
+#include "helper/helper.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "helper/run.hpp"
+#include "helper/scan.hpp"
+
+namespace tidewell_vsthost::helper {
+
+std::optional<RunNumbers> parse_run_numbers(std::string_view rate, std::string_view max_block) noexcept {
+  const auto parsed_rate = parse_number<std::uint32_t>(rate);
+  const auto parsed_block = parse_number<std::uint64_t>(max_block);
+  if (!parsed_rate || !parsed_block) return std::nullopt;
+  // Clamped while still 64 bits wide, so the conversion to size_t never narrows.
+  const auto block = std::clamp<std::uint64_t>(*parsed_block, MIN_BLOCK, MAX_BLOCK);
+  return RunNumbers{std::clamp(*parsed_rate, MIN_RATE, MAX_RATE), static_cast<std::size_t>(block)};
+}
+
+int dispatch(const std::vector<std::string>& args, const Commands& commands) {
+  const auto usage = [&] {
+    commands.usage();
+    return STATUS_USAGE;
+  };
+  if (args.empty()) return usage();
+  const std::string& word = args[0];
+  if (word == "scan" && args.size() >= 2) {
+    return commands.scan(args[1]);
+  }
+  if (word == "run" && args.size() >= 5) {
+    const auto numbers = parse_run_numbers(args[3], args[4]);
+    if (!numbers) return usage();
+    return commands.run(args[1], args[2], numbers->rate, numbers->max_block);
+  }
+  if (word == "probe" && args.size() >= 3) {
+    const auto kind = probe_kind_of(args[1]);
+    if (!kind) return usage();
+    return commands.probe(*kind, args[2]);
+  }
+  return usage();
+}
+
+void write_usage() noexcept {
+  std::fwrite(USAGE.data(), 1, USAGE.size(), stderr);
+  std::fflush(stderr);
+}
+
+int main(std::vector<std::string> args) {
+  const Commands commands{
+      .scan = [](const std::string& bundle) { return scan(bundle); },
+      .run = [](const std::string& bundle, const std::string& class_id, std::uint32_t rate,
+                std::size_t max_block) { return run(bundle, class_id, rate, max_block); },
+      .probe = [](ProbeKind kind, const std::string& target) {
+        return probe(kind, target) ? STATUS_OK : STATUS_FAILED;
+      },
+      .usage = write_usage,
+  };
+  return dispatch(args, commands);
+}
+
+}  // namespace tidewell_vsthost::helper

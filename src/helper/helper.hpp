@@ -1,0 +1,84 @@
+#pragma once
+// The command dispatcher: argument parsing, the number rules of run, and the usage line.
+// Everything here runs once, on the main thread, before any command starts.
+
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "helper/probe.hpp"
+
+namespace tidewell_vsthost::helper {
+
+// Exit statuses of the process.
+inline constexpr int STATUS_OK = 0;
+inline constexpr int STATUS_FAILED = 1;
+inline constexpr int STATUS_USAGE = 2;
+inline constexpr int STATUS_NOT_UTF8 = 101;
+
+inline constexpr std::string_view USAGE =
+    "tidewell-vst scan <bundle> | run <bundle> <class id> <rate> <max block>\n";
+
+inline constexpr std::uint32_t MIN_RATE = 8000;
+inline constexpr std::uint32_t MAX_RATE = 192000;
+inline constexpr std::size_t MIN_BLOCK = 16;
+inline constexpr std::size_t MAX_BLOCK = 8192;
+
+// An unsigned decimal number: one optional leading "+", then nothing but ASCII digits (at least one),
+// and a value that fits T. Anything else (sign, space, point, exponent, overflow) is nothing.
+template <std::unsigned_integral T>
+std::optional<T> parse_number(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// RunNumbers: the rate and max block of run, parsed and clamped.
+// A plain value; nothing owned.
+struct RunNumbers {
+  std::uint32_t rate = 0;
+  std::size_t max_block = 0;
+
+  friend bool operator==(const RunNumbers&, const RunNumbers&) = default;
+};
+
+// Parses both texts (rate as u32, max block as u64) before looking at either; nothing if either fails.
+// Then clamps the rate to 8000..192000 and the max block to 16..8192.
+std::optional<RunNumbers> parse_run_numbers(std::string_view rate, std::string_view max_block) noexcept;
+
+// Commands: what the dispatcher can start, one handler per command and one for the usage line.
+// Owns the handlers; main() fills it with the real commands, tests with recording ones.
+struct Commands {
+  std::function<int(const std::string& bundle)> scan;
+  std::function<int(const std::string& bundle, const std::string& class_id, std::uint32_t rate,
+                    std::size_t max_block)>
+      run;
+  std::function<int(ProbeKind kind, const std::string& target)> probe;
+  std::function<void()> usage;
+};
+
+// Picks the command from the argument list (command word first, exact and case-sensitive), checks
+// its arguments and returns the handler's status, or the usage status after calling `usage`.
+int dispatch(const std::vector<std::string>& args, const Commands& commands);
+
+// Writes the usage line to standard error.
+void write_usage() noexcept;
+
+// The program: dispatches `args` (program path already dropped) to scan, run and the probes.
+// Returns the exit status.
+int main(std::vector<std::string> args);
+
+}  // namespace tidewell_vsthost::helper

@@ -1,0 +1,14 @@
+#pragma once
+// The run command: host one effect instance and serve the frame protocol on standard input and output.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tidewell_vsthost::helper {
+
+// Main thread (required). Returns the exit status; in normal operation the process ends from the
+// serving thread instead. `rate` and `max_block` arrive already clamped.
+int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block);
+
+}  // namespace tidewell_vsthost::helper

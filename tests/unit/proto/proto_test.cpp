@@ -1,0 +1,203 @@
+// The frame header and the block and state payload codecs.
+
+#include "proto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace proto = tidewell_vsthost::proto;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put_u32(Bytes& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void put_f32(Bytes& out, float value) { put_u32(out, std::bit_cast<std::uint32_t>(value)); }
+
+Bytes counting_bytes(std::size_t size) {
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(0xA0 + i);
+  return out;
+}
+
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values) {
+  std::vector<std::uint32_t> out;
+  for (float v : values) out.push_back(std::bit_cast<std::uint32_t>(v));
+  return out;
+}
+
+}  // namespace
+
+TEST(Header, EncodesTagAndLittleEndianLength) {
+  EXPECT_EQ(proto::header_bytes(proto::request::BLOCK, 12), (std::array<std::uint8_t, 5>{0x01, 0x0C, 0, 0, 0}));
+  EXPECT_EQ(proto::header_bytes(proto::reply::CHANGE_NOTICE, 0x04030201),
+            (std::array<std::uint8_t, 5>{0x09, 0x01, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(proto::header_bytes(proto::reply::ERROR, proto::MAX_FRAME),
+            (std::array<std::uint8_t, 5>{0x07, 0x00, 0x00, 0x00, 0x04}));
+}
+
+TEST(Header, DecodesWhatItEncodes) {
+  const std::array<std::uint8_t, 5> block_header{0x01, 0x0C, 0x00, 0x00, 0x00};
+  EXPECT_EQ(proto::header_of(block_header), (proto::Header{proto::request::BLOCK, 12}));
+
+  const std::array<std::uint8_t, 5> largest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(proto::header_of(largest), (proto::Header{0xFF, 0xFFFFFFFF}));
+
+  for (std::uint32_t length : {0u, 1u, 256u, proto::MAX_FRAME, proto::MAX_FRAME + 1, 0xFFFFFFFFu}) {
+    EXPECT_EQ(proto::header_of(proto::header_bytes(proto::request::SET_STATE, length)),
+              (proto::Header{proto::request::SET_STATE, length}));
+  }
+}
+
+TEST(Header, FrameLengthRefusesWhatTheFieldCannotHold) {
+  EXPECT_EQ(proto::frame_length(0), std::optional<std::uint32_t>(0));
+  EXPECT_EQ(proto::frame_length(0xFFFFFFFFu), std::optional<std::uint32_t>(0xFFFFFFFFu));
+  EXPECT_EQ(proto::frame_length(std::size_t{0x100000000}), std::nullopt);
+}
+
+TEST(Tags, HaveTheirWireValues) {
+  EXPECT_EQ((std::vector<int>{proto::request::BLOCK, proto::request::SET_STATE, proto::request::STATE,
+                              proto::request::OPEN_EDITOR, proto::request::HIDE_EDITOR}),
+            (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ((std::vector<int>{proto::reply::BLOCK, proto::reply::STATE, proto::reply::READY, proto::reply::ERROR,
+                              proto::reply::DONE, proto::reply::CHANGE_NOTICE}),
+            (std::vector<int>{1, 3, 6, 7, 8, 9}));
+  EXPECT_EQ(proto::MAX_FRAME, 67108864u);
+}
+
+TEST(BlockOf, AcceptsExactlyTheLengthsFourPlusEightN) {
+  struct Case {
+    std::size_t length;
+    bool valid;
+    std::size_t samples;
+  };
+  const Case cases[] = {
+      {0, false, 0}, {3, false, 0}, {4, true, 0},  {5, false, 0},  {8, false, 0},
+      {12, true, 1}, {13, false, 0}, {16, false, 0}, {20, true, 2}, {28, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const Bytes payload = counting_bytes(c.length);
+    const auto block = proto::block_of(payload);
+    ASSERT_EQ(block.has_value(), c.valid);
+    if (!block) continue;
+    EXPECT_EQ(block->cookie, 0xA3A2A1A0u);
+    EXPECT_EQ(block->left.size(), c.samples);
+    EXPECT_EQ(block->right.size(), c.samples);
+  }
+}
+
+TEST(BlockOf, SplitsCookieLeftAndRightBitForBit) {
+  const float nan_payload = std::bit_cast<float>(std::uint32_t{0x7FA00001});  // signalling NaN with payload
+  const float negative_nan = std::bit_cast<float>(std::uint32_t{0xFFC12345});
+  const std::vector<float> left{1.5f, std::numeric_limits<float>::infinity(), nan_payload, -0.0f};
+  const std::vector<float> right{-std::numeric_limits<float>::infinity(), negative_nan,
+                                 std::numeric_limits<float>::denorm_min(), 0.25f};
+  Bytes payload;
+  put_u32(payload, 0xFFFFFFFF);
+  for (float v : left) put_f32(payload, v);
+  for (float v : right) put_f32(payload, v);
+
+  const auto block = proto::block_of(payload);
+  ASSERT_TRUE(block.has_value());
+  EXPECT_EQ(block->cookie, 0xFFFFFFFFu);
+  EXPECT_EQ(bits_of(block->left), bits_of(left));
+  EXPECT_EQ(bits_of(block->right), bits_of(right));
+
+  EXPECT_EQ(proto::block_bytes(block->cookie, block->left, block->right), payload);
+}
+
+TEST(BlockBytes, IsCookieThenLeftThenRight) {
+  struct Case {
+    std::uint32_t cookie;
+    std::vector<float> left, right;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {0xFFFFFFFF, {}, {}},
+      {0x01020304, {1.0f}, {-2.0f}},
+      {7, {std::numeric_limits<float>::quiet_NaN(), 3.0f}, {std::numeric_limits<float>::infinity(), -0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cookie);
+    Bytes expected;
+    put_u32(expected, c.cookie);
+    for (float v : c.left) put_f32(expected, v);
+    for (float v : c.right) put_f32(expected, v);
+    const Bytes encoded = proto::block_bytes(c.cookie, c.left, c.right);
+    EXPECT_EQ(encoded, expected);
+    EXPECT_EQ(encoded.capacity(), encoded.size()) << "allocated more than the payload";
+  }
+}
+
+TEST(StateOf, SplitsByComponentLength) {
+  struct Case {
+    std::size_t length;
+    std::uint32_t m;
+    bool valid;
+    std::size_t component, controller;
+  };
+  const Case cases[] = {
+      {3, 0, false, 0, 0},
+      {4, 0, true, 0, 0},
+      {4, 1, false, 0, 0},
+      {12, 10, false, 0, 0},
+      {12, 8, true, 8, 0},
+      {12, 0, true, 0, 8},
+      {12, 5, true, 5, 3},
+      {12, 0xFFFFFFFF, false, 0, 0},  // 4 + m would wrap a 32-bit sum
+      {12, 0xFFFFFFFC, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << ", m " << c.m);
+    Bytes payload;
+    put_u32(payload, c.m);
+    payload.resize(c.length);
+    for (std::size_t i = 4; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i);
+
+    const auto parts = proto::state_of(payload);
+    ASSERT_EQ(parts.has_value(), c.valid);
+    if (!parts) continue;
+    EXPECT_EQ(Bytes(parts->component.begin(), parts->component.end()),
+              Bytes(payload.begin() + 4, payload.begin() + 4 + static_cast<std::ptrdiff_t>(c.component)));
+    EXPECT_EQ(Bytes(parts->controller.begin(), parts->controller.end()),
+              Bytes(payload.end() - static_cast<std::ptrdiff_t>(c.controller), payload.end()));
+  }
+}
+
+TEST(StateBytes, IsLengthThenComponentThenController) {
+  struct Case {
+    Bytes component, controller;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{1, 2, 3}, {}},
+      {{}, {9, 8}},
+      {counting_bytes(300), {0xEE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component.size());
+    Bytes expected;
+    put_u32(expected, static_cast<std::uint32_t>(c.component.size()));
+    expected.insert(expected.end(), c.component.begin(), c.component.end());
+    expected.insert(expected.end(), c.controller.begin(), c.controller.end());
+
+    const Bytes encoded = proto::state_bytes(c.component, c.controller);
+    EXPECT_EQ(encoded, expected);
+    EXPECT_EQ(encoded.capacity(), encoded.size()) << "allocated more than the payload";
+
+    const auto parts = proto::state_of(encoded);
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(Bytes(parts->component.begin(), parts->component.end()), c.component);
+    EXPECT_EQ(Bytes(parts->controller.begin(), parts->controller.end()), c.controller);
+  }
+}
