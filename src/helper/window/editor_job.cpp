@@ -1,0 +1,40 @@
+// Editor requests across the two threads: the serving thread posts and waits with a deadline; the
+// main thread opens or hides the window and answers.
+
+#include "helper/window/editor_job.hpp"
+
+#include <memory>
+
+#include "helper/window/window.hpp"
+#include "platform/main_queue.hpp"
+
+namespace tidewell_vsthost::helper::window {
+
+void run_editor_job(void* context) {
+  const std::unique_ptr<EditorJob> job(static_cast<EditorJob*>(context));
+  EditorResult result;
+  if (!job->show) {
+    hide();
+  } else if (job->shared && job->shared->instance) {
+    result = open(*job->shared->instance);
+  } else {
+    result = std::unexpected<std::string>("this plugin has no window of its own");
+  }
+  job->reply.send(std::move(result));
+  // The job goes here: its reference to Shared, then the sending end.
+}
+
+std::expected<void, std::string> request_editor(const SharedRef& shared, bool show) {
+  auto [sender, receiver] = make_reply_channel();
+  platform::dispatch_async(new EditorJob{std::move(sender), shared, show}, &run_editor_job);
+  const auto deadline = std::chrono::steady_clock::now() + EDITOR_DEADLINE;
+  auto result = receiver.wait_until(deadline);
+  if (!result) return std::unexpected<std::string>("its window didn't open in time");
+  return std::move(*result);
+}
+
+void close_editor_on_main_thread() {
+  platform::dispatch_sync(nullptr, [](void*) { drop_editor(); });
+}
+
+}  // namespace tidewell_vsthost::helper::window

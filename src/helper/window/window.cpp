@@ -1,0 +1,115 @@
+// The editor window: open, hide and drop the one editor, in the orders the parent and the plug-ins
+// rely on.
+
+#include "helper/window/window.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "helper/com/object.hpp"
+#include "helper/window/editor.hpp"
+#include "platform/threads.hpp"
+#include "platform/window.hpp"
+
+namespace tidewell_vsthost::helper::window {
+namespace {
+
+// The editor record. Never destroyed: the process may end from the serving thread (exit runs the
+// destructors of statics there) while the main thread still uses the record.
+std::optional<Editor>& record() {
+  static auto* editor = new std::optional<Editor>;
+  return *editor;
+}
+
+std::unexpected<std::string> fail(const char* text) { return std::unexpected<std::string>(text); }
+
+// A user resize of a resizable window goes to the view: first its constraint, then the size.
+platform::Window::ResizeHandler resize_view_with_window(vst3::IPlugView* view) {
+  return [view](int width, int height) {
+    vst3::ViewRect rect{0, 0, width, height};
+    vst3::ViewRect wanted = rect;
+    if (view->checkSizeConstraint(&wanted) == vst3::kResultOk) rect = wanted;
+    view->onSize(&rect);  // result ignored
+    return std::pair<int, int>(rect.right - rect.left, rect.bottom - rect.top);
+  };
+}
+
+}  // namespace
+
+std::expected<void, std::string> open(const instance::Instance& instance) {
+  return open_with(instance.controller(), instance.name());
+}
+
+std::expected<void, std::string> open_with(vst3::IEditController* controller, const std::string& name) {
+  if (!platform::is_main_thread()) return fail("not on the main thread");
+
+  auto& editor = record();
+  if (editor) {
+    editor->window.make_key_and_order_front();
+    platform::activate_application();
+    return {};
+  }
+
+  if (!platform::open_screen()) return fail("there is no screen to show its window on");
+
+  vst3::Ref<vst3::IPlugView> view;
+  if (controller != nullptr) view = vst3::Ref<vst3::IPlugView>::adopt(controller->createView(vst3::kEditor));
+  if (!view) return fail("this plugin has no window of its own");
+
+  const char* type = platform::view_type();
+  if (view->isPlatformTypeSupported(type) != vst3::kResultOk) return fail("its window isn't made for a Mac");
+
+  vst3::ViewRect size{0, 0, 400, 300};
+  view->getSize(&size);  // result ignored: a view that writes nothing keeps 400 x 300
+  const bool resizable = view->canResize() == vst3::kResultTrue;
+
+  const auto width = std::max<std::int64_t>(std::int64_t{size.right} - size.left, 100);
+  const auto height = std::max<std::int64_t>(std::int64_t{size.bottom} - size.top, 60);
+  auto window = platform::Window::create(static_cast<double>(width), static_cast<double>(height), resizable);
+  window.set_title(name);
+  window.center();
+
+  auto frame = com::make<Frame>(window.share());
+  view->setFrame(frame.get());  // result ignored
+
+  // On failure the frame, the window and the view are released, in that order.
+  const auto give_up = [&](const char* text) {
+    frame.reset();
+    window = {};
+    view.reset();
+    return fail(text);
+  };
+  void* parent = window.content_view();
+  if (parent == nullptr) return give_up("the window has no view");
+  if (view->attached(parent, type) != vst3::kResultOk) return give_up("its window wouldn't open");
+
+  window.make_key_and_order_front();
+  platform::activate_application();
+
+  if (resizable) window.on_user_resize(resize_view_with_window(view.get()));
+  editor.emplace(std::move(window), std::move(view), std::move(frame));
+  return {};
+}
+
+void hide() {
+  auto& editor = record();
+  if (editor) editor->window.order_out();
+}
+
+void drop_editor() {
+  auto& held = record();
+  if (!held) return;
+  Editor editor = std::move(*held);
+  held.reset();
+  editor.window.on_user_resize({});  // the view is about to go
+  editor.view->removed();             // results of the view calls ignored
+  editor.view->setFrame(nullptr);
+  editor.window.order_out();
+  editor.window = {};
+  editor.view.reset();
+  editor.frame.reset();
+}
+
+}  // namespace tidewell_vsthost::helper::window

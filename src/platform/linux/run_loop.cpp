@@ -1,0 +1,198 @@
+// The run loop lent to plug-ins on Linux: descriptors they want watched and timers they want fired,
+// every callback on the main thread inside the application loop. One for the whole process.
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "helper/com/object.hpp"
+#include "platform/linux/main_loop.hpp"
+#include "platform/main_queue.hpp"
+#include "platform/run_loop.hpp"
+#include "platform/threads.hpp"
+#include "vst3/run_loop.hpp"
+
+namespace tidewell_vsthost::platform {
+namespace {
+
+using linux_loop::Clock;
+using vst3::Linux::IEventHandler;
+using vst3::Linux::ITimerHandler;
+
+// RunLoop: the registered descriptor handlers and timers, each holding one reference on its handler
+// from registration until unregistration. Made at the first query, never destroyed.
+class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>, public linux_loop::LoopSource {
+ public:
+  RunLoop() {
+    if (is_main_thread()) {
+      linux_loop::add_source(*this);
+    } else {
+      dispatch_async(this, [](void* self) { linux_loop::add_source(*static_cast<RunLoop*>(self)); });
+    }
+  }
+
+  // Any thread (plug-ins call from their user-interface code). Never calls into the plug-in with the
+  // lock held; a handler's reference is released before its unregister returns.
+  vst3::tresult registerEventHandler(IEventHandler* handler, vst3::Linux::FileDescriptor fd) noexcept override {
+    if (handler == nullptr || fd < 0) return vst3::kInvalidArgument;
+    handler->addRef();
+    auto watch = std::make_shared<Watch>(vst3::Ref<IEventHandler>::adopt(handler), fd);
+    {
+      std::lock_guard lock(mutex_);
+      watches_.push_back(std::move(watch));
+    }
+    wake();
+    return vst3::kResultOk;
+  }
+
+  vst3::tresult unregisterEventHandler(IEventHandler* handler) noexcept override {
+    if (handler == nullptr) return vst3::kInvalidArgument;
+    std::vector<vst3::Ref<IEventHandler>> dropped;  // released after the lock, before returning
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(watches_, [&](const std::shared_ptr<Watch>& watch) {
+        if (watch->handler.get() != handler) return false;
+        watch->live = false;
+        dropped.push_back(std::move(watch->handler));
+        return true;
+      });
+    }
+    return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
+  }
+
+  vst3::tresult registerTimer(ITimerHandler* handler, vst3::Linux::TimerInterval milliseconds) noexcept override {
+    if (handler == nullptr) return vst3::kInvalidArgument;
+    // An interval of 0 would spin the loop: such a timer fires at most once per millisecond.
+    const auto every = std::chrono::milliseconds(std::max<vst3::uint64>(milliseconds, 1));
+    handler->addRef();
+    auto timer = std::make_shared<Timer>(vst3::Ref<ITimerHandler>::adopt(handler), every, Clock::now() + every);
+    {
+      std::lock_guard lock(mutex_);
+      timers_.push_back(std::move(timer));
+    }
+    wake();
+    return vst3::kResultOk;
+  }
+
+  vst3::tresult unregisterTimer(ITimerHandler* handler) noexcept override {
+    if (handler == nullptr) return vst3::kInvalidArgument;
+    std::vector<vst3::Ref<ITimerHandler>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(timers_, [&](const std::shared_ptr<Timer>& timer) {
+        if (timer->handler.get() != handler) return false;
+        timer->live = false;
+        dropped.push_back(std::move(timer->handler));
+        return true;
+      });
+    }
+    return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
+  }
+
+  // Main thread, from the main loop.
+  void prepare(std::vector<pollfd>& fds, Clock::time_point& deadline) override {
+    polled_.clear();
+    std::lock_guard lock(mutex_);
+    for (const auto& watch : watches_) {
+      if (watch->closed) continue;
+      polled_.emplace_back(watch, fds.size());
+      fds.push_back({watch->fd, POLLIN, 0});
+    }
+    for (const auto& timer : timers_) deadline = std::min(deadline, timer->due);
+  }
+
+  // Main thread. Handlers may register and unregister anything from inside their callbacks: the
+  // turn works on its own list, and each entry is checked for life right before its call.
+  void dispatch(const std::vector<pollfd>& fds) override {
+    const auto polled = std::move(polled_);
+    polled_.clear();
+    for (const auto& [watch, index] : polled) {
+      const short events = index < fds.size() ? fds[index].revents : 0;
+      if (events == 0) continue;
+      IEventHandler* handler = nullptr;
+      {
+        std::lock_guard lock(mutex_);
+        if (!watch->live) continue;
+        // A descriptor closed without unregistering would wake every poll; it is no longer watched.
+        if ((events & POLLNVAL) != 0) {
+          watch->closed = true;
+          continue;
+        }
+        handler = watch->handler.get();
+      }
+      handler->onFDIsSet(watch->fd);
+    }
+
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+      std::lock_guard lock(mutex_);
+      timers = timers_;
+    }
+    for (const auto& timer : timers) {
+      ITimerHandler* handler = nullptr;
+      {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        if (!timer->live || timer->due > now) continue;
+        // After a stall the timer fires once and keeps its rhythm from now on.
+        timer->due += timer->every;
+        if (timer->due <= now) timer->due = now + timer->every;
+        handler = timer->handler.get();
+      }
+      handler->onTimer();
+    }
+  }
+
+ private:
+  friend class helper::com::Object<RunLoop, vst3::Linux::IRunLoop>;
+  ~RunLoop() = default;
+
+  struct Watch {
+    Watch(vst3::Ref<IEventHandler> h, int f) : handler(std::move(h)), fd(f) {}
+    vst3::Ref<IEventHandler> handler;
+    int fd;
+    bool live = true;
+    bool closed = false;
+  };
+  struct Timer {
+    Timer(vst3::Ref<ITimerHandler> h, Clock::duration e, Clock::time_point d)
+        : handler(std::move(h)), every(e), due(d) {}
+    vst3::Ref<ITimerHandler> handler;
+    Clock::duration every;
+    Clock::time_point due;
+    bool live = true;
+  };
+
+  // A registration made off the main thread must reach a loop that may be asleep in poll.
+  static void wake() {
+    if (!is_main_thread()) dispatch_async(nullptr, [](void*) {});
+  }
+
+  std::mutex mutex_;  // guards the lists and the entries' flags and times
+  std::vector<std::shared_ptr<Watch>> watches_;
+  std::vector<std::shared_ptr<Timer>> timers_;
+  std::vector<std::pair<std::shared_ptr<Watch>, std::size_t>> polled_;  // main thread: this turn's fds
+};
+
+RunLoop& run_loop() {
+  static RunLoop* loop = new RunLoop;  // lives as long as the process; plug-ins may keep references
+  return *loop;
+}
+
+}  // namespace
+
+vst3::tresult query_platform_interface(const char* iid, void** obj) noexcept {
+  if (obj == nullptr || iid == nullptr) return vst3::kInvalidArgument;
+  if (vst3::matches(iid, vst3::Linux::IRunLoop::iid)) {
+    RunLoop& loop = run_loop();
+    loop.addRef();
+    *obj = static_cast<vst3::Linux::IRunLoop*>(&loop);
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+}  // namespace tidewell_vsthost::platform

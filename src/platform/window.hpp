@@ -1,0 +1,66 @@
+#pragma once
+// The window system as the editor needs it: the screen, top-level windows, and the view type that
+// plug-in views are offered. Main thread unless a function says otherwise.
+
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace tidewell_vsthost::platform {
+
+// Any thread: the platform type offered to plug-in views ("X11EmbedWindowID" on Linux).
+const char* view_type() noexcept;
+
+// Main thread: connects to the window system unless already connected (Linux: the X display named by
+// $DISPLAY, opened at first use and kept for the rest of the process). False when there is no screen.
+bool open_screen();
+
+// Main thread: brings the program's most recently shown window to the front of the desktop.
+void activate_application();
+
+// Window: one hold (a retain) on a top-level window that is titled, closable and never freed when
+// closed. Whoever keeps a Window owns that hold; the window goes away with its last hold.
+class Window {
+ public:
+  // Main thread, after open_screen() succeeded: a new window, not yet shown, with that content size.
+  // A user may resize it only when `resizable`; its close button only takes it off screen.
+  static Window create(double width, double height, bool resizable);
+
+  Window() noexcept = default;
+  Window(Window&& other) noexcept;
+  Window& operator=(Window&& other) noexcept;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  // Any thread; the last hold, released off the main thread, has the window freed there.
+  ~Window();
+
+  // Any thread: a second, independent hold on the same window.
+  Window share() const noexcept;
+  explicit operator bool() const noexcept { return state_ != nullptr; }
+
+  void set_title(std::string_view utf8);
+  void center();
+  // The parent handed to the view's attached(); null when the window has none. On Linux the X window
+  // id itself, carried in the pointer value.
+  void* content_view() const noexcept;
+  // Shows the window in front and gives it the keyboard.
+  void make_key_and_order_front();
+  // Takes the window off screen without freeing it.
+  void order_out();
+  // Any thread (plug-ins resize from their user-interface code): off the main thread the change is
+  // posted to the main thread instead of made at once.
+  void set_content_size(double width, double height);
+
+  // What a user's resize of the window does: the handler gets the new content size and returns the
+  // size the content accepts, which the window then takes. An empty handler does nothing.
+  using ResizeHandler = std::function<std::pair<int, int>(int width, int height)>;
+  void on_user_resize(ResizeHandler handler);
+
+  struct State;
+
+ private:
+  explicit Window(State* state) noexcept : state_(state) {}
+  State* state_ = nullptr;
+};
+
+}  // namespace tidewell_vsthost::platform
