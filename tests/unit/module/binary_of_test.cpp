@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "helper/module/module.hpp"
-#include "module_fixture.hpp"
+#include "fixtures/factory/factory_bundle.hpp"
 
 namespace {
 
 using tidewell_vsthost::helper::module::binary_of;
-using namespace module_test;
+using namespace factory_test;
 
 void touch(const fs::path& path) { std::ofstream(path) << "not a library"; }
 

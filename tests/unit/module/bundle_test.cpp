@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "module_fixture.hpp"
+#include "fixtures/factory/factory_bundle.hpp"
 #include "platform/bundle.hpp"
 
 namespace {
 
 using tidewell_vsthost::platform::Bundle;
-using namespace module_test;
+using namespace factory_test;
 
 TEST(LinuxBundle, Conventions) {
   EXPECT_EQ(tidewell_vsthost::platform::library_folder(), "Contents/x86_64-linux");

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "helper/module/module.hpp"
-#include "module_fixture.hpp"
+#include "fixtures/factory/factory_bundle.hpp"
 
 namespace {
 
 using tidewell_vsthost::Found;
 using tidewell_vsthost::helper::module::Module;
 using Lines = std::vector<std::string>;
-using namespace module_test;
+using namespace factory_test;
 
 const std::string FIXTURE_VENDOR = "Tidewell Fixtures";
 const std::string SIXTY_FOUR = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";

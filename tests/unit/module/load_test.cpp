@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "helper/module/module.hpp"
-#include "module_fixture.hpp"
+#include "fixtures/factory/factory_bundle.hpp"
 
 namespace {
 
 using tidewell_vsthost::helper::module::Module;
 using Lines = std::vector<std::string>;
-using namespace module_test;
+using namespace factory_test;
 
 // What the loader itself says about a file it cannot load.
 std::string loader_text(const std::string& path) {
