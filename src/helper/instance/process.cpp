@@ -12,15 +12,17 @@ namespace tidewell_vsthost::helper::instance {
 std::expected<void, std::string> Instance::process(std::span<float> left, std::span<float> right) {
   const std::size_t n = std::min({left.size(), right.size(), max_block_});
   const std::size_t bytes = n * sizeof(float);
-  // The four channel buffers in one allocation, never empty: the channel pointers stay non-null for
-  // a block of zero samples, and inputs and outputs never share storage.
-  std::unique_ptr<float[]> storage(new float[4 * n + 1]);
-  float* channels_in[2] = {storage.get(), storage.get() + n};
-  float* channels_out[2] = {storage.get() + 2 * n, storage.get() + 3 * n};
+  // The four channel buffers in one allocation, each at least one sample long: even for a block of
+  // zero samples the channel pointers are non-null and distinct, so no two channels share storage.
+  const std::size_t stride = std::max<std::size_t>(n, 1);
+  std::unique_ptr<float[]> storage(new float[4 * stride]);
+  float* channels_in[2] = {storage.get(), storage.get() + stride};
+  float* channels_out[2] = {storage.get() + 2 * stride, storage.get() + 3 * stride};
   if (n > 0) {
     std::memcpy(channels_in[0], left.data(), bytes);
     std::memcpy(channels_in[1], right.data(), bytes);
-    std::fill_n(channels_out[0], 2 * n, 0.0f);
+    std::fill_n(channels_out[0], n, 0.0f);
+    std::fill_n(channels_out[1], n, 0.0f);
   }
 
   // Edits reported while the plug-in processes this block wait for the next one.
