@@ -14,21 +14,21 @@
 
 namespace tidewell_vsthost::helper::com {
 
-// Self may define `vst3::tresult query_other(const char* iid, void** obj) noexcept` to answer one more
+// Self may define `vst3::tresult query_other(const char* id, void** obj) noexcept` to answer one more
 // interface with another object (on Linux: the run loop); otherwise only FUnknown and Interface answer.
 template <class Self, class Interface>
 class Object : public Interface {
  public:
   // Any thread. A null out pointer or id is refused instead of written through.
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
-    if (obj == nullptr || iid == nullptr) return vst3::kInvalidArgument;
-    if (vst3::matches(iid, vst3::FUnknown::iid) || vst3::matches(iid, Interface::iid)) {
+  vst3::tresult queryInterface(const vst3::TUID id, void** obj) noexcept override {
+    if (obj == nullptr || id == nullptr) return vst3::kInvalidArgument;
+    if (vst3::matches(id, vst3::FUnknown::iid) || vst3::matches(id, Interface::iid)) {
       count_.fetch_add(1, std::memory_order_relaxed);
       *obj = static_cast<Interface*>(this);
       return vst3::kResultOk;
     }
-    if constexpr (requires(Self& self) { self.query_other(iid, obj); }) {
-      return static_cast<Self*>(this)->query_other(iid, obj);
+    if constexpr (requires(Self& self) { self.query_other(id, obj); }) {
+      return static_cast<Self*>(this)->query_other(id, obj);
     }
     return vst3::kNoInterface;
   }

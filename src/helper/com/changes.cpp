@@ -1,0 +1,54 @@
+#include "helper/com/changes.hpp"
+
+#include <algorithm>
+
+namespace tidewell_vsthost::helper::com {
+
+vst3::Ref<Changes> Changes::of(std::span<const Edit> edits) {
+  vst3::Ref<Changes> changes = make<Changes>();
+  Changes& self = *changes.get();
+  // At most one queue per edit: the lists never grow again while they are filled.
+  self.queues_.reserve(edits.size());
+  self.ids_.reserve(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const auto [id, value] = edits[i];
+    const std::size_t at = self.position_of(id);
+    if (at < self.ids_.size()) {
+      self.queues_[at]->append(0, value);
+      continue;
+    }
+    // A new id: size its queue for every edit of this id still to come.
+    const auto rest = edits.subspan(i);
+    const auto expected = std::count_if(rest.begin(), rest.end(), [id](const Edit& e) { return e.first == id; });
+    vst3::Ref<Queue> queue = make<Queue>(id, static_cast<std::size_t>(expected));
+    queue->append(0, value);
+    self.queues_.push_back(std::move(queue));
+    self.ids_.push_back(id);
+  }
+  return changes;
+}
+
+std::size_t Changes::position_of(vst3::ParamID id) const noexcept {
+  return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
+vst3::int32 Changes::getParameterCount() noexcept { return static_cast<vst3::int32>(queues_.size()); }
+
+vst3::IParamValueQueue* Changes::getParameterData(vst3::int32 index) noexcept {
+  if (index < 0 || static_cast<std::size_t>(index) >= queues_.size()) return nullptr;
+  return queues_[static_cast<std::size_t>(index)].get();
+}
+
+vst3::IParamValueQueue* Changes::addParameterData(const vst3::ParamID* id, vst3::int32* index) noexcept {
+  if (id == nullptr) return nullptr;
+  const vst3::ParamID wanted = *id;
+  std::size_t at = position_of(wanted);
+  if (at == ids_.size()) {
+    queues_.push_back(make<Queue>(wanted));
+    ids_.push_back(wanted);
+  }
+  if (index != nullptr) *index = static_cast<vst3::int32>(at);
+  return queues_[at].get();
+}
+
+}  // namespace tidewell_vsthost::helper::com

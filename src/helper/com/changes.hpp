@@ -1,0 +1,41 @@
+#pragma once
+// Changes: the parameter changes handed to the processor with one block, one Queue per parameter id
+// in first-seen order. Holds one reference on each queue; owned by the block that made it and added references.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "helper/com/edits.hpp"
+#include "helper/com/object.hpp"
+#include "helper/com/queue.hpp"
+#include "vst3/host.hpp"
+#include "vst3/ref.hpp"
+
+namespace tidewell_vsthost::helper::com {
+
+class Changes final : public Object<Changes, vst3::IParameterChanges> {
+ public:
+  Changes() noexcept = default;
+
+  // Serving thread, once per block with edits pending: one queue per id, one point (offset 0) per
+  // edit in edit order. Allocates the Changes, its two lists and each queue with its points, nothing more.
+  static vst3::Ref<Changes> of(std::span<const Edit> edits);
+
+  // All three: the serving thread, during one process call; no lock. Queues are borrowed: no reference added.
+  vst3::int32 getParameterCount() noexcept override;
+  vst3::IParamValueQueue* getParameterData(vst3::int32 index) noexcept override;
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID* id, vst3::int32* index) noexcept override;
+
+ private:
+  friend class Object<Changes, vst3::IParameterChanges>;
+  ~Changes() = default;
+
+  // Position of id in ids_, or ids_.size() when absent.
+  std::size_t position_of(vst3::ParamID id) const noexcept;
+
+  std::vector<vst3::Ref<Queue>> queues_;
+  std::vector<vst3::ParamID> ids_;  // parallel to queues_; each id once
+};
+
+}  // namespace tidewell_vsthost::helper::com
