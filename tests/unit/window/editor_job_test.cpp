@@ -1,0 +1,93 @@
+// Editor requests between the serving thread and the main thread: the single-use reply channel, the
+// job's result and its release of Shared, and the wait for the main thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "helper/window/editor_job.hpp"
+#include "helper/window/reply.hpp"
+#include "platform/main_queue.hpp"
+#include "x_probe.hpp"
+
+namespace window_test {
+namespace {
+
+namespace window = tidewell_vsthost::helper::window;
+using std::chrono::steady_clock;
+
+constexpr auto LONG_WAIT = std::chrono::seconds(60);
+
+TEST(ReplyChannel, CarriesTheOneResultSent) {
+  {
+    auto [sender, receiver] = window::make_reply_channel();
+    sender.send({});
+    const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->has_value());
+  }
+  {
+    auto [sender, receiver] = window::make_reply_channel();
+    sender.send(std::unexpected<std::string>("its window wouldn't open"));
+    sender.send({});  // a second send changes nothing
+    const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+    ASSERT_TRUE(got);
+    ASSERT_FALSE(got->has_value());
+    EXPECT_EQ(got->error(), "its window wouldn't open");
+  }
+}
+
+TEST(ReplyChannel, SenderGoneUnsentEndsTheWaitWithNothing) {
+  auto [sender, receiver] = window::make_reply_channel();
+  std::thread([s = std::move(sender)] {}).join();
+  // Returns as soon as the sender is gone (well before the deadline), with no result.
+  EXPECT_FALSE(receiver.wait_until(steady_clock::now() + LONG_WAIT));
+}
+
+TEST(ReplyChannel, DeadlinePassesAndALateSendIsDiscarded) {
+  auto channel = window::make_reply_channel();
+  window::ReplySender sender = std::move(channel.first);
+  {
+    window::ReplyReceiver receiver = std::move(channel.second);
+    EXPECT_FALSE(receiver.wait_until(steady_clock::now() + std::chrono::milliseconds(20)));
+  }
+  sender.send(std::unexpected<std::string>("late"));  // the waiter has gone: harmless
+}
+
+TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
+  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  auto [sender, receiver] = window::make_reply_channel();
+  window::run_editor_job(new window::EditorJob{std::move(sender), shared, false});  // hide, on the main thread
+  const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->has_value());
+  EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST(EditorJob, JobWhoseWaiterHasGoneStillRunsHarmlessly) {
+  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  {
+    auto [sender, receiver] = window::make_reply_channel();
+    tidewell_vsthost::platform::dispatch_async(new window::EditorJob{std::move(sender), shared, false},
+                                               &window::run_editor_job);
+  }  // the receiving end is dropped before the job runs
+  EXPECT_TRUE(pump_until([&] { return shared.use_count() == 1; }));
+}
+
+TEST(EditorJob, RequestFromTheServingThreadIsAnsweredByTheMainThread) {
+  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  std::atomic<bool> done{false};
+  std::expected<void, std::string> result = std::unexpected<std::string>("not answered");
+  std::thread serving([&] {
+    result = window::request_editor(shared, false);  // hide_editor before any open_editor
+    done = true;
+  });
+  EXPECT_TRUE(pump_until([&] { return done.load(); }));
+  serving.join();
+  EXPECT_TRUE(result.has_value());
+  EXPECT_EQ(shared.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace window_test
