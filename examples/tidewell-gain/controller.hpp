@@ -38,6 +38,10 @@ class Controller final : public Object<Controller, vst3::IEditController, vst3::
   vst3::tresult disconnect(vst3::IConnectionPoint* other) noexcept override;
   vst3::tresult notify(vst3::IMessage* message) noexcept override;
 
+  // For the editor: a new reference to the host's component handler, empty when none is set. The host's
+  // main thread, like setComponentHandler.
+  vst3::Ref<vst3::IComponentHandler> component_handler() const noexcept { return handler_.share(); }
+
  private:
   friend class Object<Controller, vst3::IEditController, vst3::IConnectionPoint>;
   ~Controller() = default;

@@ -1,6 +1,5 @@
 #pragma once
-// The controller's editor view. Not written yet: until it is, the effect has no window of its own and
-// createView("editor") gives null.
+// The seam between the controller and its editor: createView("editor") asks here for a new view.
 
 #include "vst3/view.hpp"
 
@@ -8,7 +7,8 @@ namespace tidewell_gain {
 
 class Controller;
 
-// A new view for the controller with one reference owned by the caller, or null. The host's main thread.
+// A new editor view on the controller with one reference owned by the caller; null when memory is
+// exhausted. The host's main thread.
 vst3::IPlugView* create_editor(Controller& controller) noexcept;
 
 }  // namespace tidewell_gain

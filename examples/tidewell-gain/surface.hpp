@@ -1,0 +1,90 @@
+#pragma once
+// Surface: the editor's own X connection and the child window it draws in, embedded in the host's window,
+// with what it draws with (graphics context, back buffer, fonts, colours). Owned by the View while the
+// view is attached; destroying it destroys the window and closes the connection. Xlib stays behind this file pair.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout.hpp"
+
+struct _XDisplay;  // Xlib's Display
+
+namespace tidewell_gain {
+
+// One bar as the editor shows it.
+struct BarScene {
+  const char* label = "";
+  double value = 0.0;      // normalised; the fill's extent
+  std::string text;        // e.g. "-6.0 dB"
+  bool from_centre = false;  // fill from the middle to the value (pan) instead of from the left (gain)
+  bool active = false;       // being dragged
+};
+
+// Everything one paint shows; the View makes it from the controller's values.
+struct Scene {
+  int width = kViewWidth;
+  int height = kCompactHeight;
+  const char* title = "";
+  BarScene bars[kBarCount];
+  const char* toggle = "";         // the size box's word
+  std::vector<std::string> notes;  // lines under the bars, shown as far as the height allows
+};
+
+// What the window reported, reduced to what the editor acts on.
+struct Input {
+  enum class Kind {
+    press,    // button 1 went down at (x, y)
+    release,  // button 1 went up
+    motion,   // the pointer moved to (x, y)
+    toggle,   // the space key
+    exposed,  // the window needs painting
+    resized,  // the window now measures x by y (someone else resized it)
+    gone,     // the window was destroyed under us (its parent went)
+  };
+  Kind kind = Kind::exposed;
+  int x = 0;
+  int y = 0;
+};
+
+class Surface {
+ public:
+  // Opens a connection to the default display, makes a mapped child window of `parent` of the given
+  // size and selects its input. Null when there is no display, the parent is not a window, or memory
+  // is exhausted. The host's main thread, like every member below.
+  static std::unique_ptr<Surface> open(unsigned long parent, int width, int height) noexcept;
+
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // The connection's descriptor, to be watched for readability.
+  int descriptor() const noexcept;
+
+  // The next input waiting on the connection (reading whatever has arrived); empty once none waits.
+  std::optional<Input> next() noexcept;
+
+  void resize(int width, int height) noexcept;
+
+  // Draws the scene into the back buffer and copies it to the window; nothing once the window is gone.
+  void paint(const Scene& scene) noexcept;
+
+  struct Resources;  // colours, fonts, graphics context (surface.cpp)
+
+ private:
+  Surface(_XDisplay* display, unsigned long window, int width, int height) noexcept;
+
+  _XDisplay* display_;
+  unsigned long window_;
+  bool alive_ = true;  // false after the window was destroyed from outside
+  int width_;
+  int height_;
+  unsigned long buffer_ = 0;  // back-buffer pixmap, made at the first paint of each size
+  int buffer_width_ = 0;
+  int buffer_height_ = 0;
+  std::unique_ptr<Resources> resources_;
+};
+
+}  // namespace tidewell_gain
