@@ -34,8 +34,14 @@ bool write_all(int fd, std::string_view bytes) noexcept {
 // Owned by scan; closed when it goes. Descriptor 1 itself then points at standard error.
 class ReportOutput {
  public:
-  ReportOutput() noexcept : fd_(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)) {
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  // Numbered 3 or above, so that nothing done to the standard descriptors can replace it.
+  ReportOutput() noexcept : fd_(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)) {
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return;
+    // Without a standard error, prints go nowhere rather than into the report.
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    ::dup2(null_fd, STDOUT_FILENO);
+    if (null_fd > STDERR_FILENO) ::close(null_fd);
   }
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;

@@ -90,6 +90,19 @@ TEST(Scan, APlugInPrintingToStandardOutputCannotCorruptTheReport) {
                                 "release 0", "exit", "unload"}));
 }
 
+TEST(Scan, WithoutStandardErrorAPlugInsPrintsAreDropped) {
+  TempDir dir;
+  const std::string bundle = make_bundle(dir, "Noisy.vst3", "noisy");
+  for (const std::string script : {R"(exec "$0" scan "$1" 2>&-)", R"(exec "$0" scan "$1" 2>&- <&-)"}) {
+    SCOPED_TRACE(script);
+    const auto exit = shell(script, {bundle});
+    expect_clean_exit(exit, 0);
+    EXPECT_EQ(exit.out, line(bundle, "000102030405060708090A0B0C0D0E0F", "Plain Delay", "Tidewell Tests", "Fx|Delay") +
+                            line(bundle, "F1C5DE01112233445566778899AABBCC", "No Vendor", "Tidewell Fixtures", "Fx|EQ"));
+    EXPECT_EQ(exit.err, "");
+  }
+}
+
 TEST(Scan, AFactoryWithoutFactory2GivesEmptyKinds) {
   TempDir dir;
   const std::string bundle = make_bundle(dir, "Plain.vst3", "plain");
