@@ -84,29 +84,34 @@ bool HelperClient::send(std::uint8_t tag, std::string_view payload) { return sen
 
 bool HelperClient::send_raw(std::string_view bytes) { return child_.write_stdin(bytes); }
 
-bool HelperClient::fill(std::chrono::steady_clock::time_point until) {
+HelperClient::Fill HelperClient::fill(std::chrono::steady_clock::time_point until) {
   const int fd = child_.stdout_fd();
-  if (fd < 0) return false;
+  if (fd < 0) return Fill::end;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Fill::deadline;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0) return Fill::end;
+    if (ready == 0) return Fill::deadline;
     char chunk[65536];
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got <= 0) return Fill::end;
     pending_.append(chunk, static_cast<std::size_t>(got));
-    return true;
+    return Fill::more;
   }
+}
+
+bool HelperClient::output_ends(std::chrono::milliseconds deadline) {
+  return pending_.empty() && fill(std::chrono::steady_clock::now() + deadline) == Fill::end;
 }
 
 std::optional<Frame> HelperClient::read_frame(std::chrono::milliseconds deadline) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   while (pending_.size() < 5 || pending_.size() < 5 + std::size_t{u32_at(pending_, 1)}) {
-    if (!fill(until)) return std::nullopt;
+    if (fill(until) != Fill::more) return std::nullopt;
   }
   const std::size_t length = u32_at(pending_, 1);
   Frame frame{static_cast<std::uint8_t>(pending_[0]), pending_.substr(5, length)};

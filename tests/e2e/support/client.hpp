@@ -63,6 +63,10 @@ class HelperClient {
   std::optional<Frame> request(std::uint8_t tag, std::string_view payload = {},
                                std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+  // True when the helper's output reaches its end within the deadline with nothing more written
+  // (its input stays open); false when bytes arrive (kept for read_frame) or the deadline passes.
+  bool output_ends(std::chrono::milliseconds deadline);
+
   // Closes the helper's input, reads its output and error to their end and reaps it, within the
   // deadline. `out` of the result holds only what no read_frame consumed.
   Exit finish(std::chrono::milliseconds deadline = std::chrono::seconds(10));
@@ -72,8 +76,9 @@ class HelperClient {
 
  private:
   explicit HelperClient(Child child) : child_(std::move(child)) {}
-  // Reads more output into pending_; false at the end of output or when the deadline passed.
-  bool fill(std::chrono::steady_clock::time_point until);
+  enum class Fill { more, end, deadline };
+  // Reads more output into pending_.
+  Fill fill(std::chrono::steady_clock::time_point until);
 
   Child child_;
   std::string pending_;
