@@ -9,6 +9,7 @@
 #include "helper/window/editor_job.hpp"
 #include "helper/window/reply.hpp"
 #include "platform/main_queue.hpp"
+#include "pump.hpp"
 #include "x_probe.hpp"
 
 namespace window_test {

@@ -14,6 +14,7 @@
 #include "platform/run_loop.hpp"
 #include "vst3/ref.hpp"
 #include "vst3/run_loop.hpp"
+#include "pump.hpp"
 #include "x_probe.hpp"
 
 namespace window_test {

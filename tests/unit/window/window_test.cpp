@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_plugin.hpp"
+#include "pump.hpp"
 #include "x_probe.hpp"
 
 #include "helper/window/editor_job.hpp"

@@ -1,6 +1,7 @@
 #pragma once
-// XProbe: the tests' own connection to the X server named by $DISPLAY, to see what is on screen.
+// XProbe: a test's own connection to the X server named by $DISPLAY, to see what is on screen.
 // Owns the connection; one per test. Without a display the test fails loudly (CI always runs Xvfb).
+// Used by the window unit tests and the window end-to-end tests.
 
 #include <gtest/gtest.h>
 
@@ -8,34 +9,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
-
-#include "platform/linux/main_loop.hpp"
+#include <utility>
 
 namespace window_test {
-
-// Turns the main loop (on the test's thread, the main one) until `done` holds or `limit` passes.
-inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    tidewell_vsthost::platform::linux_loop::run_once(std::chrono::milliseconds(10));
-  }
-}
-
-// Turns the main loop for a while (to give unwanted callbacks their chance to show).
-inline void pump_for(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) {
-    tidewell_vsthost::platform::linux_loop::run_once(std::chrono::milliseconds(5));
-  }
-}
 
 class XProbe {
  public:
