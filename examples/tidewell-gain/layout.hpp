@@ -9,7 +9,7 @@ inline constexpr int kViewWidth = 360;
 inline constexpr int kCompactHeight = 120;
 inline constexpr int kTallHeight = 200;
 
-// An axis-aligned rectangle of the view.
+// Box: an axis-aligned rectangle of the view in pixels; a plain value.
 struct Box {
   int x = 0;
   int y = 0;
@@ -22,6 +22,8 @@ struct Box {
 // Bar 0 is Gain, bar 1 is Pan.
 inline constexpr int kBarCount = 2;
 
+// Layout: the positions of everything the editor draws for one view size; a plain value made by
+// layout_for for each paint and each hit test.
 struct Layout {
   int margin = 12;
   int title_baseline = 20;

@@ -89,7 +89,8 @@ int length_of(const std::string& text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
-// Surface::Resources: the graphics context, fonts and colours of one surface; freed with it.
+// Surface::Resources: the graphics context, fonts and colours of one surface, allocated on its connection.
+// Owned by the Surface, which frees them in its destructor before closing the connection.
 struct Surface::Resources {
   GC gc = nullptr;
   XFontStruct* font = nullptr;  // null when the server has no fixed font: the context's own is used

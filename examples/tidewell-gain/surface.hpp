@@ -14,7 +14,7 @@ struct _XDisplay;  // Xlib's Display
 
 namespace tidewell_gain {
 
-// One bar as the editor shows it.
+// BarScene: one bar as the editor shows it, by value; part of a Scene.
 struct BarScene {
   const char* label = "";
   double value = 0.0;      // normalised; the fill's extent
@@ -23,7 +23,8 @@ struct BarScene {
   bool active = false;       // being dragged
 };
 
-// Everything one paint shows; the View makes it from the controller's values.
+// Scene: everything one paint shows, by value. The View makes one from the controller's values for
+// each paint and hands it to Surface::paint.
 struct Scene {
   int width = kViewWidth;
   int height = kCompactHeight;
@@ -33,7 +34,8 @@ struct Scene {
   std::vector<std::string> notes;  // lines under the bars, shown as far as the height allows
 };
 
-// What the window reported, reduced to what the editor acts on.
+// Input: one thing the window reported, reduced to what the editor acts on. A value that
+// Surface::next hands to the View.
 struct Input {
   enum class Kind {
     press,    // button 1 went down at (x, y)
@@ -71,9 +73,9 @@ class Surface {
   // Draws the scene into the back buffer and copies it to the window; nothing once the window is gone.
   void paint(const Scene& scene) noexcept;
 
+ private:
   struct Resources;  // colours, fonts, graphics context (surface.cpp)
 
- private:
   Surface(_XDisplay* display, unsigned long window, int width, int height) noexcept;
 
   _XDisplay* display_;
