@@ -160,6 +160,20 @@ int main(int argc, char** argv) {
   send(out, 3, {});
   if (receive(in, f, 5000)) describe(f);
 
+  // The example effect's component state is "TWG1" and two doubles (gain, pan): restore it with the
+  // gain at 0.75 (-6 dB) and hear the difference in the next block.
+  if (f.tag == 3 && f.payload.size() >= 4 + 20 && get_u32(f.payload.data()) >= 20 &&
+      std::memcmp(f.payload.data() + 4, "TWG1", 4) == 0) {
+    std::vector<std::uint8_t> state = f.payload;
+    const double gain = 0.75;
+    std::memcpy(state.data() + 8, &gain, sizeof gain);
+    std::printf("set_state with the gain at -6 dB:\n");
+    send(out, 2, state);
+    if (receive(in, f, 5000)) describe(f);
+    send(out, 1, sine_block(4, 512, 4));
+    if (receive(in, f, 5000)) describe(f);
+  }
+
   if (editor_seconds > 0) {
     std::printf("open_editor:\n");
     send(out, 4, {});
