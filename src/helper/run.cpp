@@ -65,6 +65,7 @@ struct ServeStart {
   ProtocolDescriptors fds;
 };
 
+// Serving thread, its whole life: takes its start record and serves until the process ends.
 void serving_thread(void* context) {
   std::unique_ptr<ServeStart> start(static_cast<ServeStart*>(context));
   SharedRef shared = std::move(start->shared);

@@ -15,8 +15,8 @@
 namespace tidewell_vsthost::helper::instance {
 namespace {
 
-// Early: what creation holds before the instance is assembled. A failure here releases only
-// references, in this order, and terminates nothing.
+// Early: what creation holds before the instance is assembled; owns the module, the name, the host
+// and the component until they move into the Instance. A failure releases them in this order only.
 struct Early {
   std::optional<module::Module> module;
   std::string name;
