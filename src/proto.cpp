@@ -22,10 +22,8 @@ std::uint32_t u32_at(const std::uint8_t* bytes) noexcept {
   return value;
 }
 
-// memcpy must not be given a null pointer, even for zero bytes; empty spans may carry one.
-void copy_bytes(void* to, const void* from, std::size_t count) noexcept {
-  if (count != 0) std::memcpy(to, from, count);
-}
+// The floats that hold `size` bytes.
+constexpr std::size_t float_count(std::size_t size) noexcept { return (size + sizeof(float) - 1) / sizeof(float); }
 
 void append(std::vector<std::uint8_t>& out, const void* from, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(from);
@@ -50,16 +48,31 @@ std::optional<std::uint32_t> frame_length(std::size_t size) noexcept {
   return static_cast<std::uint32_t>(size);
 }
 
-std::optional<Block> block_of(std::span<const std::uint8_t> payload) {
-  if (payload.size() < COOKIE_SIZE || payload.size() % 8 != 4) return std::nullopt;
-  const std::size_t n = (payload.size() - COOKIE_SIZE) / 8;
-  const std::uint8_t* samples = payload.data() + COOKIE_SIZE;
-  // The lists are zero-filled once by the vector and then overwritten in bulk; a float cannot be
-  // read out of the (unaligned) payload in place.
-  Block block{u32_at(payload.data()), std::vector<float>(n), std::vector<float>(n)};
-  copy_bytes(block.left.data(), samples, n * sizeof(float));
-  copy_bytes(block.right.data(), samples + n * sizeof(float), n * sizeof(float));
-  return block;
+Payload::Payload(std::size_t size) : size_(size) {
+  // Zero-filled, so no byte of it is ever indeterminate, the padding after the last byte included.
+  if (size_ != 0) storage_ = std::make_unique<float[]>(float_count(size_));
+}
+
+std::span<std::uint8_t> Payload::bytes() noexcept {
+  return {reinterpret_cast<std::uint8_t*>(storage_.get()), size_};
+}
+
+std::span<const std::uint8_t> Payload::bytes() const noexcept {
+  return {reinterpret_cast<const std::uint8_t*>(storage_.get()), size_};
+}
+
+std::span<float> Payload::floats() noexcept {
+  return {storage_.get(), float_count(size_)};
+}
+
+std::optional<Block> block_of(Payload& payload) noexcept {
+  const std::size_t size = payload.size();
+  if (size < COOKIE_SIZE || size % 8 != 4) return std::nullopt;
+  const std::size_t n = (size - COOKIE_SIZE) / 8;
+  // The cookie takes exactly the first float's place, so both channels start float-aligned.
+  static_assert(COOKIE_SIZE == sizeof(float));
+  const std::span<float> floats = payload.floats();
+  return Block{u32_at(payload.bytes().data()), floats.subspan(1, n), floats.subspan(1 + n, n)};
 }
 
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,

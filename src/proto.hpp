@@ -1,10 +1,12 @@
 #pragma once
 // The parent/child frame format and its payload codecs: frame tags, the 5-byte header, the block
-// payload and the state payload. Pure functions; every result is owned by the caller.
+// payload and the state payload, and the payload storage blocks are decoded in. Every result is owned
+// by the caller.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,17 +56,37 @@ Header header_of(std::span<const std::uint8_t, HEADER_SIZE> bytes) noexcept;
 // (such a frame must not be written at all).
 std::optional<std::uint32_t> frame_length(std::size_t size) noexcept;
 
-// Block: one decoded block payload, the cookie and n samples per channel.
-// Owns both sample lists; the caller that decoded it owns the Block.
-struct Block {
-  std::uint32_t cookie = 0;
-  std::vector<float> left;
-  std::vector<float> right;
+// Payload: the bytes of one request payload, kept in float storage so that a block's samples can be
+// used where they lie (aligned, and floats in their own right). Owns the storage; the serve loop
+// owns one per request.
+class Payload {
+ public:
+  // `size` zero bytes (and zero padding up to the next whole float), for the reader to fill.
+  explicit Payload(std::size_t size);
+
+  std::span<std::uint8_t> bytes() noexcept;
+  std::span<const std::uint8_t> bytes() const noexcept;
+  std::size_t size() const noexcept { return size_; }
+  // The same storage as floats: ceil(size / 4) of them, the first at byte 0.
+  std::span<float> floats() noexcept;
+
+ private:
+  std::unique_ptr<float[]> storage_;
+  std::size_t size_ = 0;
 };
 
-// Decodes a block payload; nothing unless its length is 4 + 8n. Samples are copied bit for bit.
-// Serving thread: called for every block, so it allocates only the two lists.
-std::optional<Block> block_of(std::span<const std::uint8_t> payload);
+// Block: one decoded block payload, the cookie and n samples per channel.
+// Owns nothing: the two channels are views into the Payload it was decoded from, valid as long as it.
+struct Block {
+  std::uint32_t cookie = 0;
+  std::span<float> left;
+  std::span<float> right;
+};
+
+// Decodes a block payload; nothing unless its length is 4 + 8n. The channels are the payload's own
+// samples, so changing them changes the payload, which then is the encoded block with that cookie.
+// Serving thread: called for every block; copies nothing, allocates nothing.
+std::optional<Block> block_of(Payload& payload) noexcept;
 
 // Encodes a block payload: cookie, every left sample, every right sample.
 // Serving thread: one allocation of exactly the payload size.

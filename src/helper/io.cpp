@@ -103,14 +103,16 @@ bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload
   const auto length = proto::frame_length(payload.size());
   if (!length) return false;
   const auto header = proto::header_bytes(tag, *length);
-  if (used_ + header.size() + payload.size() <= IO_BUFFER_SIZE) {
+  // Short payloads are cheaper to copy next to their header than to gather.
+  if (payload.size() <= COPIED_PAYLOAD && used_ + header.size() + payload.size() <= IO_BUFFER_SIZE) {
     std::memcpy(buffer_.get() + used_, header.data(), header.size());
     used_ += header.size();
     if (!payload.empty()) std::memcpy(buffer_.get() + used_, payload.data(), payload.size());
     used_ += payload.size();
     return flush();
   }
-  // Too big for the buffer: what is buffered, the header and the payload leave in one gathered write.
+  // Otherwise what is buffered, the header and the payload leave in one gathered write, the payload
+  // straight from where it lies.
   auto header_copy = header;
   iovec pieces[3] = {{buffer_.get(), used_},
                      {header_copy.data(), header_copy.size()},

@@ -36,6 +36,8 @@ bool write_frame_to(int fd, std::uint8_t tag, std::span<const std::uint8_t> payl
 bool write_frame_to(int fd, std::uint8_t tag, std::string_view payload) noexcept;
 
 inline constexpr std::size_t IO_BUFFER_SIZE = 8192;
+// The largest frame payload Output copies into its buffer rather than writing from where it lies.
+inline constexpr std::size_t COPIED_PAYLOAD = 256;
 
 // Input: 8 KiB of buffering in front of the protocol's input descriptor. Owns the buffer, not the
 // descriptor; used by the serving thread alone.
@@ -61,9 +63,10 @@ class Output {
  public:
   explicit Output(int fd);
 
-  // Serving thread: writes one frame (header, then payload) and flushes it. A frame that fits the
-  // buffer leaves in one write; a larger one goes out in one gathered write after the buffered
-  // bytes. False on a write error, or at once, writing nothing, for a payload of 4 GiB or more.
+  // Serving thread: writes one frame (header, then payload) and flushes it. A frame with a payload of
+  // at most COPIED_PAYLOAD bytes is copied into the buffer and leaves in one write; a larger one goes
+  // out in one gathered write after the buffered bytes, without being copied. False on a write error,
+  // or at once, writing nothing, for a payload of 4 GiB or more.
   bool write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload) noexcept;
   bool write_frame(std::uint8_t tag, std::string_view payload) noexcept;
 

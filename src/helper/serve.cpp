@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "helper/window/editor_job.hpp"
 #include "proto.hpp"
@@ -19,12 +19,12 @@ class RequestServer {
   RequestServer(const SharedRef& shared, Output& out) : shared_(shared), instance_(*shared->instance), out_(out) {}
 
   // Serving thread: one request, answered; false when a frame could not be written.
-  bool serve(std::uint8_t tag, std::span<const std::uint8_t> payload) {
+  bool serve(std::uint8_t tag, proto::Payload& payload) {
     switch (tag) {
       case proto::request::BLOCK:
         return block(payload);
       case proto::request::SET_STATE:
-        return set_state(payload);
+        return set_state(payload.bytes());
       case proto::request::STATE:
         return state();
       case proto::request::OPEN_EDITOR:
@@ -36,13 +36,13 @@ class RequestServer {
   }
 
  private:
-  bool block(std::span<const std::uint8_t> payload) {
-    auto block = proto::block_of(payload);
+  bool block(proto::Payload& payload) {
+    const auto block = proto::block_of(payload);
     if (!block) return out_.write_frame(proto::reply::ERROR, "not a block");
+    // Processed in place, the request payload has become the reply: same cookie, same layout.
     const auto processed = instance_.process(block->left, block->right);
-    const bool replied =
-        processed ? out_.write_frame(proto::reply::BLOCK, proto::block_bytes(block->cookie, block->left, block->right))
-                  : out_.write_frame(proto::reply::ERROR, processed.error());
+    const bool replied = processed ? out_.write_frame(proto::reply::BLOCK, std::as_const(payload).bytes())
+                                   : out_.write_frame(proto::reply::ERROR, processed.error());
     if (!replied) return false;
     // One notice per fetched state: after the first block that follows a reported change.
     if (notified_ || !instance_.changed().load()) return true;
@@ -86,8 +86,8 @@ void serve_requests(const SharedRef& shared, Input& in, Output& out) {
     const proto::Header header = proto::header_of(header_bytes);
     if (header.length > proto::MAX_FRAME) break;
     // Read in full before the tag is looked at, so no request can desynchronise the stream.
-    std::vector<std::uint8_t> payload(header.length);
-    if (!in.read_exact(payload)) break;
+    proto::Payload payload(header.length);
+    if (!in.read_exact(payload.bytes())) break;
     if (!server.serve(header.tag, payload)) break;
   }
   out.flush();  // a failure here changes nothing: serving ends either way

@@ -31,7 +31,8 @@ class Instance {
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  // Serving thread: one block in place; only the first min(n, max_block) samples change.
+  // Serving thread: one block in place; only the first min(n, max_block) samples change. The plug-in
+  // reads its input from those samples, so after a failure they hold whatever it left in its input.
   std::expected<void, std::string> process(std::span<float> left, std::span<float> right);
   // Serving thread: the component's and the controller's state (the latter only for a separate controller).
   std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> get_state();

@@ -12,17 +12,18 @@ namespace tidewell_vsthost::helper::instance {
 std::expected<void, std::string> Instance::process(std::span<float> left, std::span<float> right) {
   const std::size_t n = std::min({left.size(), right.size(), max_block_});
   const std::size_t bytes = n * sizeof(float);
-  // The four channel buffers in one allocation, each at least one sample long: even for a block of
-  // zero samples the channel pointers are non-null and distinct, so no two channels share storage.
+  // The plug-in reads its input where the request's samples lie: the channels are overwritten by the
+  // output on success, and nothing of them is sent after a failure. The outputs get one zero-filled
+  // allocation of their own, each channel at least one sample long, so no input shares their storage.
   const std::size_t stride = std::max<std::size_t>(n, 1);
-  std::unique_ptr<float[]> storage(new float[4 * stride]);
-  float* channels_in[2] = {storage.get(), storage.get() + stride};
-  float* channels_out[2] = {storage.get() + 2 * stride, storage.get() + 3 * stride};
+  const std::unique_ptr<float[]> outputs = std::make_unique<float[]>(2 * stride);
+  float* channels_out[2] = {outputs.get(), outputs.get() + stride};
+  // With no samples the request may have no storage to point at; the pointers stay non-null and distinct.
+  float no_input[2] = {0.0f, 0.0f};
+  float* channels_in[2] = {&no_input[0], &no_input[1]};
   if (n > 0) {
-    std::memcpy(channels_in[0], left.data(), bytes);
-    std::memcpy(channels_in[1], right.data(), bytes);
-    std::fill_n(channels_out[0], n, 0.0f);
-    std::fill_n(channels_out[1], n, 0.0f);
+    channels_in[0] = left.data();
+    channels_in[1] = right.data();
   }
 
   // Edits reported while the plug-in processes this block wait for the next one.

@@ -62,6 +62,18 @@ TEST(RunBlocks, FailingProcessorIsAnErrorReplyAndItsEditsAreGone) {
   hosted.expect_clean_end();
 }
 
+TEST(RunBlocks, WhatAFailingProcessorLeavesInItsInputNeverReachesTheParent) {
+  Hosted hosted("Single");
+  hosted.ready();
+  EXPECT_EQ(hosted.client().request(tag::BLOCK, block_payload(3, {5.0f, 6.0f}, {command::SCRIBBLE_AND_FAIL, 8.0f})),
+            error_frame("it said 1 to a block"));
+  // The next block is processed from its own samples alone.
+  const DecodedBlock next = hosted.block({1.0f, 2.0f}, {3.0f, 4.0f}, 4);
+  EXPECT_EQ(next.left, (std::vector<float>{2.0f, 4.0f}));
+  EXPECT_EQ(next.right, (std::vector<float>{2.0f, 3.0f}));
+  hosted.expect_clean_end();
+}
+
 TEST(RunBlocks, EditsReportedThroughTheHandlerArriveWithTheNextBlock) {
   Hosted hosted("Single");
   hosted.ready();

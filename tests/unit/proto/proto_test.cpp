@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace proto = tidewell_vsthost::proto;
@@ -29,10 +31,17 @@ Bytes counting_bytes(std::size_t size) {
   return out;
 }
 
-std::vector<std::uint32_t> bits_of(const std::vector<float>& values) {
+std::vector<std::uint32_t> bits_of(std::span<const float> values) {
   std::vector<std::uint32_t> out;
   for (float v : values) out.push_back(std::bit_cast<std::uint32_t>(v));
   return out;
+}
+
+// The bytes as the serve loop holds a request payload.
+proto::Payload payload_of(const Bytes& bytes) {
+  proto::Payload payload(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), payload.bytes().begin());
+  return payload;
 }
 
 }  // namespace
@@ -86,7 +95,7 @@ TEST(BlockOf, AcceptsExactlyTheLengthsFourPlusEightN) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    const Bytes payload = counting_bytes(c.length);
+    proto::Payload payload = payload_of(counting_bytes(c.length));
     const auto block = proto::block_of(payload);
     ASSERT_EQ(block.has_value(), c.valid);
     if (!block) continue;
@@ -107,13 +116,43 @@ TEST(BlockOf, SplitsCookieLeftAndRightBitForBit) {
   for (float v : left) put_f32(payload, v);
   for (float v : right) put_f32(payload, v);
 
-  const auto block = proto::block_of(payload);
+  proto::Payload held = payload_of(payload);
+  const auto block = proto::block_of(held);
   ASSERT_TRUE(block.has_value());
   EXPECT_EQ(block->cookie, 0xFFFFFFFFu);
   EXPECT_EQ(bits_of(block->left), bits_of(left));
   EXPECT_EQ(bits_of(block->right), bits_of(right));
 
   EXPECT_EQ(proto::block_bytes(block->cookie, block->left, block->right), payload);
+}
+
+TEST(BlockOf, ChannelsAreThePayloadsOwnSamplesSoTheChangedPayloadIsTheEncodedBlock) {
+  proto::Payload held = payload_of(proto::block_bytes(0x0A0B0C0D, std::vector<float>{1.0f, 2.0f, 3.0f},
+                                                      std::vector<float>{4.0f, 5.0f, 6.0f}));
+  const auto block = proto::block_of(held);
+  ASSERT_TRUE(block.has_value());
+  block->left[0] = -1.0f;
+  block->right[2] = -6.0f;
+  EXPECT_EQ(Bytes(held.bytes().begin(), held.bytes().end()),
+            proto::block_bytes(0x0A0B0C0D, std::vector<float>{-1.0f, 2.0f, 3.0f},
+                               std::vector<float>{4.0f, 5.0f, -6.0f}));
+  // The channels lie side by side after the cookie and never overlap.
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(block->left.data()), held.bytes().data() + 4);
+  EXPECT_EQ(block->right.data(), block->left.data() + 3);
+}
+
+TEST(Payload, HoldsExactlyItsLengthZeroFilledInFloatStorage) {
+  for (std::size_t size : {0u, 1u, 4u, 7u, 4100u}) {
+    SCOPED_TRACE(size);
+    proto::Payload payload(size);
+    EXPECT_EQ(payload.size(), size);
+    EXPECT_EQ(payload.bytes().size(), size);
+    EXPECT_EQ(payload.floats().size(), (size + 3) / 4);
+    EXPECT_TRUE(std::all_of(payload.floats().begin(), payload.floats().end(),
+                            [](float f) { return std::bit_cast<std::uint32_t>(f) == 0; }));
+    if (size == 0) continue;
+    EXPECT_EQ(static_cast<const void*>(payload.floats().data()), static_cast<const void*>(payload.bytes().data()));
+  }
 }
 
 TEST(BlockBytes, IsCookieThenLeftThenRight) {
