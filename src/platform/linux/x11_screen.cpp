@@ -5,7 +5,9 @@
 
 #include <X11/Xatom.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace tidewell_vsthost::platform::x11 {
 namespace {
@@ -37,6 +39,18 @@ std::optional<::Window> window_property(Display* display, ::Window window, Atom 
   return found;
 }
 
+// A named server that is busy accepting other clients may refuse a connection for a moment; it gets
+// a few more tries within half a second. Without a display name there is nothing to wait for.
+Display* open_display() {
+  const char* name = XDisplayName(nullptr);
+  const int tries = name != nullptr && *name != '\0' ? 20 : 1;
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (attempt == tries) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
 }  // namespace
 
 Screen* Screen::get() {
@@ -45,7 +59,7 @@ Screen* Screen::get() {
   // Plug-ins may drive Xlib from their own threads; make the library thread-aware before the first
   // connection of ours (a no-op where it already is).
   XInitThreads();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   if (display == nullptr) return nullptr;
   screen = new Screen(display);
   linux_loop::add_source(*screen);

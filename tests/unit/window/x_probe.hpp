@@ -9,9 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace window_test {
@@ -26,7 +28,11 @@ class XProbe {
     }
     // Failed requests about windows that are gone are expected here; they must not end the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(nullptr);
+    // Xvfb refuses connections for a moment when many test processes connect at once.
+    for (int attempt = 0; attempt < 200 && display_ == nullptr; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (display_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     if (display_ == nullptr) ADD_FAILURE() << "cannot open display " << name;
   }
   ~XProbe() {
