@@ -149,6 +149,8 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
   friend class helper::com::Object<RunLoop, vst3::Linux::IRunLoop>;
   ~RunLoop() = default;
 
+  // Watch and Timer: one registration each, holding one reference on its handler; shared between the
+  // lists and the turn in progress, so a registration dropped mid-turn is seen as no longer live.
   struct Watch {
     Watch(vst3::Ref<IEventHandler> h, int f) : handler(std::move(h)), fd(f) {}
     vst3::Ref<IEventHandler> handler;
