@@ -122,13 +122,7 @@ class EditorHost {
   }
 
  private:
-  static std::string make_bundle(const TempDir& dir) {
-    const fs::path bundle = dir.path() / "Editors.vst3";
-    const fs::path folder = bundle / "Contents" / "x86_64-linux";
-    fs::create_directories(folder);
-    fs::create_symlink(editor_library(), folder / "Editors.so");
-    return bundle.string();
-  }
+  static std::string make_bundle(const TempDir& dir) { return bundle_around(dir, "Editors.vst3", editor_library()); }
   static HelperClient start(const std::string& bundle, const std::string& cid, const CallLogFile& log) {
     SpawnOptions options;
     options.env.push_back(log.env_entry());

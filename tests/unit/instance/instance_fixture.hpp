@@ -2,8 +2,6 @@
 // Test helpers of the instance tests: the effect fixture loaded in this process, its call log read
 // with pointers made comparable, and instances made from its classes.
 
-#include <stdlib.h>
-
 #include <memory>
 #include <regex>
 #include <string>
@@ -26,10 +24,9 @@ using test_support::cid_of_class;
 // life of the test. Owns both.
 class Fixture {
  public:
-  Fixture() : bundle_(test_support::make_effect_bundle(dir_)) { ::setenv("TIDEWELL_FIXTURE_LOG", log_.path().c_str(), 1); }
+  Fixture() : bundle_(test_support::make_effect_bundle(dir_)) {}
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
-  ~Fixture() { ::unsetenv("TIDEWELL_FIXTURE_LOG"); }
 
   // A loaded module with the log cleared after loading, so the log starts with creation.
   Module load() const {
@@ -65,7 +62,7 @@ class Fixture {
  private:
   test_support::TempDir dir_;
   std::string bundle_;
-  test_support::CallLogFile log_;
+  test_support::CallLog log_;
 };
 
 // The log lines of set-up after a successful creation (max block 256, rate 44100).
