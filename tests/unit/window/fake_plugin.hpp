@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/common/plain.hpp"
 #include "fixtures/common/plugin_object.hpp"
 #include "fixtures/editor/view.hpp"
 #include "vst3/component.hpp"
@@ -32,8 +33,9 @@ struct Recorder {
   }
 };
 
-// Controller: answers createView with a fresh fixture view scripted by `script` (or with null).
-class Controller final : public fixture::PluginObject<Controller, vst3::IEditController> {
+// Controller: a plain edit controller (fixtures/common/plain.hpp) that answers createView with a fresh
+// fixture view scripted by `script` (or with null).
+class Controller final : public fixture::PluginObject<Controller, fixture::Plain<vst3::IEditController>> {
  public:
   Controller(Recorder& recorder, fixture::editor::ViewScript script, bool gives_view = true)
       : recorder_(recorder), script_(script), gives_view_(gives_view) {}
@@ -47,25 +49,6 @@ class Controller final : public fixture::PluginObject<Controller, vst3::IEditCon
 
   // The view made last; valid while the test knows it lives.
   fixture::editor::View* last_view = nullptr;
-
-  vst3::tresult initialize(vst3::FUnknown*) override { return vst3::kResultOk; }
-  vst3::tresult terminate() override { return vst3::kResultOk; }
-  vst3::tresult setComponentState(vst3::IBStream*) override { return vst3::kResultOk; }
-  vst3::tresult setState(vst3::IBStream*) override { return vst3::kResultOk; }
-  vst3::tresult getState(vst3::IBStream*) override { return vst3::kResultOk; }
-  vst3::int32 getParameterCount() override { return 0; }
-  vst3::tresult getParameterInfo(vst3::int32, vst3::ParameterInfo*) override { return vst3::kResultFalse; }
-  vst3::tresult getParamStringByValue(vst3::ParamID, vst3::ParamValue, vst3::char16*) override {
-    return vst3::kResultFalse;
-  }
-  vst3::tresult getParamValueByString(vst3::ParamID, vst3::char16*, vst3::ParamValue*) override {
-    return vst3::kResultFalse;
-  }
-  vst3::ParamValue normalizedParamToPlain(vst3::ParamID, vst3::ParamValue v) override { return v; }
-  vst3::ParamValue plainParamToNormalized(vst3::ParamID, vst3::ParamValue v) override { return v; }
-  vst3::ParamValue getParamNormalized(vst3::ParamID) override { return 0; }
-  vst3::tresult setParamNormalized(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
-  vst3::tresult setComponentHandler(vst3::IComponentHandler*) override { return vst3::kResultOk; }
 
  private:
   Recorder& recorder_;
