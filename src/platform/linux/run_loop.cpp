@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 using linux_loop::Clock;
 using vst3::Linux::IEventHandler;
 using vst3::Linux::ITimerHandler;
+
+inline constexpr vst3::uint64 LONGEST_TIMER_MS = 24ull * 60 * 60 * 1000;
 
 // RunLoop: the registered descriptor handlers and timers, each holding one reference on its handler
 // from registration until unregistration. Made at the first query, never destroyed.
@@ -51,21 +54,23 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     if (handler == nullptr) return vst3::kInvalidArgument;
     std::vector<vst3::Ref<IEventHandler>> dropped;  // released after the lock, before returning
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       std::erase_if(watches_, [&](const std::shared_ptr<Watch>& watch) {
         if (watch->handler.get() != handler) return false;
         watch->live = false;
         dropped.push_back(std::move(watch->handler));
         return true;
       });
+      wait_out_call(lock, handler);
     }
     return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
   }
 
   vst3::tresult registerTimer(ITimerHandler* handler, vst3::Linux::TimerInterval milliseconds) noexcept override {
     if (handler == nullptr) return vst3::kInvalidArgument;
-    // An interval of 0 would spin the loop: such a timer fires at most once per millisecond.
-    const auto every = std::chrono::milliseconds(std::max<vst3::uint64>(milliseconds, 1));
+    // An interval of 0 would spin the loop: such a timer fires at most once per millisecond. A huge one
+    // would overflow the clock and fire on every turn: it is held to a day, which is never in practice.
+    const auto every = std::chrono::milliseconds(std::clamp<vst3::uint64>(milliseconds, 1, LONGEST_TIMER_MS));
     handler->addRef();
     auto timer = std::make_shared<Timer>(vst3::Ref<ITimerHandler>::adopt(handler), every, Clock::now() + every);
     {
@@ -80,13 +85,14 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     if (handler == nullptr) return vst3::kInvalidArgument;
     std::vector<vst3::Ref<ITimerHandler>> dropped;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       std::erase_if(timers_, [&](const std::shared_ptr<Timer>& timer) {
         if (timer->handler.get() != handler) return false;
         timer->live = false;
         dropped.push_back(std::move(timer->handler));
         return true;
       });
+      wait_out_call(lock, handler);
     }
     return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
   }
@@ -121,8 +127,10 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
           continue;
         }
         handler = watch->handler.get();
+        calling_ = handler;
       }
       handler->onFDIsSet(watch->fd);
+      called();
     }
 
     std::vector<std::shared_ptr<Timer>> timers;
@@ -140,8 +148,10 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
         timer->due += timer->every;
         if (timer->due <= now) timer->due = now + timer->every;
         handler = timer->handler.get();
+        calling_ = handler;
       }
       handler->onTimer();
+      called();
     }
   }
 
@@ -167,12 +177,29 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     bool live = true;
   };
 
+  // Any thread but the main one, with the lock held: a handler unregistered by a plug-in thread while
+  // the main thread is inside its callback is not let go until that call has returned. (On the main
+  // thread the caller is that callback, or no call is in progress.)
+  void wait_out_call(std::unique_lock<std::mutex>& lock, const vst3::FUnknown* handler) {
+    if (is_main_thread()) return;
+    call_done_.wait(lock, [&] { return calling_ != handler; });
+  }
+
+  // Main thread, after each callback.
+  void called() {
+    std::lock_guard lock(mutex_);
+    calling_ = nullptr;
+    call_done_.notify_all();
+  }
+
   // A registration made off the main thread must reach a loop that may be asleep in poll.
   static void wake() {
     if (!is_main_thread()) dispatch_async(nullptr, [](void*) {});
   }
 
-  std::mutex mutex_;  // guards the lists and the entries' flags and times
+  std::mutex mutex_;  // guards the lists, the entries' flags and times, and calling_
+  std::condition_variable call_done_;
+  const vst3::FUnknown* calling_ = nullptr;  // the handler the main thread is calling now, if any
   std::vector<std::shared_ptr<Watch>> watches_;
   std::vector<std::shared_ptr<Timer>> timers_;
   std::vector<std::pair<std::shared_ptr<Watch>, std::size_t>> polled_;  // main thread: this turn's fds
@@ -193,8 +220,7 @@ vst3::tresult query_platform_interface(const char* iid, void** obj) noexcept {
     *obj = static_cast<vst3::Linux::IRunLoop*>(&loop);
     return vst3::kResultOk;
   }
-  *obj = nullptr;
-  return vst3::kNoInterface;
+  return vst3::kNoInterface;  // the caller's pointer is left as it was
 }
 
 }  // namespace tidewell_vsthost::platform

@@ -6,7 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "fixtures/common/plugin_object.hpp"
@@ -66,6 +70,58 @@ vst3::Ref<IRunLoop> run_loop() {
 }
 
 vst3::Ref<Handler> handler() { return vst3::Ref<Handler>::adopt(new Handler); }
+
+TEST(RunLoop, TimersWithExtremeIntervalsNeitherSpinNorOverflow) {
+  auto loop = run_loop();
+  auto never = handler();
+  auto often = handler();
+  ASSERT_EQ(loop->registerTimer(never.get(), UINT64_MAX), vst3::kResultOk);
+  ASSERT_EQ(loop->registerTimer(often.get(), 0), vst3::kResultOk);
+  const auto start = std::chrono::steady_clock::now();
+  pump_for(std::chrono::milliseconds(60));
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(never->calls, 0);  // an interval past the clock's range must not wrap into the past
+  EXPECT_GT(often->calls, 0);
+  EXPECT_LE(often->calls, elapsed + 1);  // an interval of 0 fires at most once a millisecond
+  EXPECT_EQ(loop->unregisterTimer(never.get()), vst3::kResultOk);
+  EXPECT_EQ(loop->unregisterTimer(often.get()), vst3::kResultOk);
+}
+
+TEST(RunLoop, UnregisteringFromAnotherThreadWaitsForTheCallInProgress) {
+  auto loop = run_loop();
+  auto h = handler();
+  std::atomic<bool> entered{false};
+  std::atomic<bool> unregistering{false};
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  const auto note = [&](const char* what) {
+    std::lock_guard lock(order_mutex);
+    order.emplace_back(what);
+  };
+  h->then = [&] {
+    if (entered.exchange(true)) return;
+    while (!unregistering.load()) std::this_thread::yield();
+    // Give a wrong unregister every chance to return while this call is still running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    note("callback returned");
+  };
+  ASSERT_EQ(loop->registerTimer(h.get(), 1), vst3::kResultOk);
+  std::thread plugin_thread([&] {
+    while (!entered.load()) std::this_thread::yield();
+    unregistering = true;
+    EXPECT_EQ(loop->unregisterTimer(h.get()), vst3::kResultOk);
+    note("unregister returned");
+  });
+  ASSERT_TRUE(pump_until([&] {
+    std::lock_guard lock(order_mutex);
+    return order.size() == 2;
+  }));
+  plugin_thread.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"callback returned", "unregister returned"}));
+  EXPECT_EQ(h->count(), 1);  // the loop's reference went before unregister returned
+  EXPECT_EQ(h->calls, 1);
+}
 
 TEST(RunLoop, DescriptorIsServedOnTheMainThreadWhileRegistered) {
   auto loop = run_loop();
@@ -225,7 +281,7 @@ TEST(RunLoop, OneRunLoopAnswersForTheProcess) {
   void* none = &none;
   EXPECT_EQ(tidewell_vsthost::platform::query_platform_interface(vst3::IPlugFrame::iid.data(), &none),
             vst3::kNoInterface);
-  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(none, &none);  // a refused interface leaves the caller's pointer as it was
 }
 
 }  // namespace

@@ -344,7 +344,11 @@ TEST_F(WindowTest, FrameAnswersTheRunLoopOfTheProcess) {
   EXPECT_EQ(frame->queryInterface(vst3::IPlugFrame::iid.data(), &other), vst3::kResultOk);
   EXPECT_EQ(other, frame);
   static_cast<vst3::FUnknown*>(other)->release();
+  // A refused interface leaves the caller's pointer as it was.
+  int marker = 0;
+  other = &marker;
   EXPECT_EQ(frame->queryInterface(vst3::IPlugView::iid.data(), &other), vst3::kNoInterface);
+  EXPECT_EQ(other, &marker);
 }
 
 TEST_F(WindowTest, ClosingFromTheServingThreadDetachesOnTheMainThread) {
