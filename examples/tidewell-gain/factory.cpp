@@ -1,6 +1,7 @@
 #include "factory.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "controller.hpp"
@@ -35,6 +36,27 @@ const ClassEntry* entry(int32 index) noexcept {
   return index >= 0 && index < kClassCount ? &kClasses[index] : nullptr;
 }
 
+// Fills one of the three class-info forms for entry `index`. They share their leading fields; the
+// second and the wide form add flags, sub-categories, vendor and versions.
+template <class Info>
+tresult class_info(int32 index, Info* info) noexcept {
+  const ClassEntry* e = entry(index);
+  if (info == nullptr || e == nullptr) return kInvalidArgument;
+  std::memset(info, 0, sizeof *info);
+  std::memcpy(info->cid, e->cid.data(), 16);
+  info->cardinality = kManyInstances;
+  copy_text(e->category, info->category, sizeof info->category);
+  copy_text(e->name, info->name, std::size(info->name));
+  if constexpr (requires(const Info& i) { i.classFlags; }) {
+    info->classFlags = kDistributable;
+    copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
+    copy_text(kVendor, info->vendor, std::size(info->vendor));
+    copy_text(kVersion, info->version, std::size(info->version));
+    copy_text(kInterfaceVersion, info->sdkVersion, std::size(info->sdkVersion));
+  }
+  return kResultOk;
+}
+
 // Hands out the interface iid of a new object, then drops the creation reference.
 template <class T>
 tresult hand_out(const char* iid, void** obj) noexcept {
@@ -55,48 +77,11 @@ tresult Factory::getFactoryInfo(PFactoryInfo* info) noexcept {
 
 int32 Factory::countClasses() noexcept { return kClassCount; }
 
-tresult Factory::getClassInfo(int32 index, PClassInfo* info) noexcept {
-  const ClassEntry* e = entry(index);
-  if (info == nullptr || e == nullptr) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  std::memcpy(info->cid, e->cid.data(), 16);
-  info->cardinality = kManyInstances;
-  copy_text(e->category, info->category, sizeof info->category);
-  copy_text(e->name, info->name, sizeof info->name);
-  return kResultOk;
-}
+tresult Factory::getClassInfo(int32 index, PClassInfo* info) noexcept { return class_info(index, info); }
 
-tresult Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept {
-  const ClassEntry* e = entry(index);
-  if (info == nullptr || e == nullptr) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  std::memcpy(info->cid, e->cid.data(), 16);
-  info->cardinality = kManyInstances;
-  copy_text(e->category, info->category, sizeof info->category);
-  copy_text(e->name, info->name, sizeof info->name);
-  info->classFlags = kDistributable;
-  copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
-  copy_text(kVendor, info->vendor, sizeof info->vendor);
-  copy_text(kVersion, info->version, sizeof info->version);
-  copy_text(kInterfaceVersion, info->sdkVersion, sizeof info->sdkVersion);
-  return kResultOk;
-}
+tresult Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept { return class_info(index, info); }
 
-tresult Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept {
-  const ClassEntry* e = entry(index);
-  if (info == nullptr || e == nullptr) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  std::memcpy(info->cid, e->cid.data(), 16);
-  info->cardinality = kManyInstances;
-  copy_text(e->category, info->category, sizeof info->category);
-  copy_text(e->name, info->name, 64);
-  info->classFlags = kDistributable;
-  copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
-  copy_text(kVendor, info->vendor, 64);
-  copy_text(kVersion, info->version, 64);
-  copy_text(kInterfaceVersion, info->sdkVersion, 64);
-  return kResultOk;
-}
+tresult Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept { return class_info(index, info); }
 
 tresult Factory::createInstance(FIDString cid, FIDString interface_id, void** obj) noexcept {
   if (obj == nullptr) return kInvalidArgument;
