@@ -46,13 +46,13 @@ struct Header {
   friend bool operator==(const Header&, const Header&) = default;
 };
 
-// The header bytes: tag, then the length as little-endian u32.
+// Any thread (pure). The header bytes: tag, then the length as little-endian u32.
 std::array<std::uint8_t, HEADER_SIZE> header_bytes(std::uint8_t tag, std::uint32_t length) noexcept;
 
 // Reads a header from its 5 bytes.
 Header header_of(std::span<const std::uint8_t, HEADER_SIZE> bytes) noexcept;
 
-// The length field for a payload of `size` bytes, or nothing when it does not fit the u32 field
+// Any thread (pure). The length field for a payload of `size` bytes, or nothing when it does not fit the u32 field
 // (such a frame must not be written at all).
 std::optional<std::uint32_t> frame_length(std::size_t size) noexcept;
 

@@ -1,6 +1,5 @@
 #include "helper/io.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,19 +11,10 @@
 namespace tidewell_vsthost::helper {
 
 std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept {
-  ProtocolDescriptors fds;
-  // Numbered 3 or above, so that nothing below can ever replace them.
-  fds.in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-  fds.out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-  if (fds.out < 0) {
-    if (fds.in >= 0) ::close(fds.in);
-    return std::nullopt;
-  }
-  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null_fd >= 0 && null_fd != 0) ::dup2(null_fd, 0);
-  // Without a standard error, prints go nowhere rather than into the frames.
-  if (::dup2(2, 1) < 0 && null_fd >= 0) ::dup2(null_fd, 1);
-  if (null_fd > 2) ::close(null_fd);
+  ProtocolDescriptors fds{private_copy_of(STDIN_FILENO), private_copy_of(STDOUT_FILENO)};
+  if (!fds.out.valid()) return std::nullopt;
+  take_stdin_from_null();
+  send_prints_to_stderr();
   return fds;
 }
 

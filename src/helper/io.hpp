@@ -11,13 +11,15 @@
 #include <span>
 #include <string_view>
 
+#include "helper/descriptors.hpp"
+
 namespace tidewell_vsthost::helper {
 
 // ProtocolDescriptors: the descriptors the frames travel on, private duplicates of the original
-// standard input and output. A plain value; `run` hands it to the serving thread, which uses it until exit.
+// standard input and output. Owns both; `run` hands them to the serving thread, which uses them until exit.
 struct ProtocolDescriptors {
-  int in = -1;   // -1 when the process was started without a standard input: reads then fail
-  int out = -1;
+  Fd in;   // invalid when the process was started without a standard input: reads then fail
+  Fd out;
 };
 
 // Main thread, before any plug-in code is loaded: moves the protocol onto close-on-exec duplicates
@@ -26,6 +28,7 @@ struct ProtocolDescriptors {
 // Nothing when descriptor 1 cannot be duplicated: there is then no way to reach the parent.
 std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept;
 
+// Any thread (start-up frames on the main thread, replies on the serving thread).
 // Writes every byte of the pieces to fd, in order, with as few writes as the descriptor allows
 // (interrupted writes are retried; a write that accepts nothing is a failure). False on failure.
 bool write_all(int fd, std::span<iovec> pieces) noexcept;

@@ -11,33 +11,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "helper/descriptors.hpp"
+
 namespace tidewell_vsthost::helper {
 
 namespace {
-
-// Fd: one open file descriptor, closed when the Fd goes.
-// Owned by the probe that opened it.
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-
-  // Closes now and reports whether the close succeeded (a failed close can mean lost data).
-  bool close() noexcept {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
 
 std::optional<std::uint16_t> port_of(std::string_view text) noexcept {
   // Leading zeros are allowed; the value is checked after every digit, so no length limit is needed.

@@ -69,15 +69,15 @@ struct ServeStart {
 void serving_thread(void* context) {
   std::unique_ptr<ServeStart> start(static_cast<ServeStart*>(context));
   SharedRef shared = std::move(start->shared);
-  const ProtocolDescriptors fds = start->fds;
+  ProtocolDescriptors fds = std::move(start->fds);
   start.reset();
-  serve(std::move(shared), fds);
+  serve(std::move(shared), std::move(fds));
 }
 
 // Main thread: shares the instance with a new serving thread and runs the application loop.
 int run_mac(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
   auto shared = std::make_shared<Shared>(Shared{std::move(instance)});
-  auto start = std::make_unique<ServeStart>(ServeStart{shared, fds});
+  auto start = std::make_unique<ServeStart>(ServeStart{shared, std::move(fds)});
   auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES, serving_thread, start.get());
   if (!thread) return STATUS_FAILED;  // both references go here; the last one tears the instance down
   (void)start.release();             // the thread owns it now
@@ -90,23 +90,23 @@ int run_mac(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fd
 
 int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block) {
   // Before any plug-in code can run: the frames get descriptors of their own.
-  const auto fds = take_protocol_descriptors();
+  auto fds = take_protocol_descriptors();
   if (!fds) return STATUS_FAILED;
 
   auto module = module::Module::load(bundle);
   if (!module) {
-    send_error(fds->out, module.error());
+    send_error(fds->out.get(), module.error());
     return STATUS_FAILED;
   }
   std::string name = display_name(*module, bundle, class_id);
   auto instance = instance::Instance::create(std::move(*module), class_id, std::move(name), rate, max_block);
   if (!instance) {
-    send_error(fds->out, instance.error());
+    send_error(fds->out.get(), instance.error());
     return STATUS_FAILED;
   }
-  if (!send_ready(fds->out, **instance)) return STATUS_FAILED;  // the instance is torn down on the way out
+  if (!send_ready(fds->out.get(), **instance)) return STATUS_FAILED;  // the instance is torn down on the way out
   if (!platform::is_main_thread()) return STATUS_FAILED;
-  return run_mac(std::move(*instance), *fds);
+  return run_mac(std::move(*instance), std::move(*fds));
 }
 
 }  // namespace tidewell_vsthost::helper

@@ -95,8 +95,8 @@ void serve_requests(const SharedRef& shared, Input& in, Output& out) {
 
 void serve(SharedRef shared, ProtocolDescriptors fds) {
   {
-    Input in(fds.in);
-    Output out(fds.out);
+    Input in(fds.in.get());
+    Output out(fds.out.get());
     serve_requests(shared, in, out);
   }
   window::close_editor_on_main_thread();

@@ -3,6 +3,7 @@
 // names, and the bundle object handed to the entry function.
 
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ std::span<const char* const> entry_names() noexcept;
 // The exit function name.
 const char* exit_name() noexcept;
 
-// Bundle: a counted reference to a bundle directory, given to the module's entry function.
+// Bundle: the platform's handle on a bundle directory, given to the module's entry function.
 // Owned by the Module; released at teardown.
 class Bundle {
  public:
@@ -30,7 +31,7 @@ class Bundle {
   // Main thread. no_url when no location can be made of the path; no_bundle when it names no bundle.
   static std::expected<Bundle, Failure> open(const std::string& path);
 
-  Bundle() noexcept = default;
+  Bundle() noexcept;
   Bundle(Bundle&& other) noexcept;
   Bundle& operator=(Bundle&& other) noexcept;
   Bundle(const Bundle&) = delete;
@@ -42,8 +43,8 @@ class Bundle {
 
  private:
   struct State;
-  explicit Bundle(State* state) noexcept : state_(state) {}
-  State* state_ = nullptr;
+  explicit Bundle(std::unique_ptr<State> state) noexcept;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tidewell_vsthost::platform

@@ -2,6 +2,7 @@
 // Threads as the platform gives them: the main-thread test and named threads with a chosen stack size.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 namespace tidewell_vsthost::platform {
@@ -27,8 +28,8 @@ class Thread {
 
  private:
   struct Handle;
-  explicit Thread(Handle* handle) noexcept : handle_(handle) {}
-  Handle* handle_ = nullptr;
+  explicit Thread(std::unique_ptr<Handle> handle) noexcept;
+  std::unique_ptr<Handle> handle_;
 };
 
 }  // namespace tidewell_vsthost::platform

@@ -48,20 +48,14 @@ std::expected<Bundle, Bundle::Failure> Bundle::open(const std::string& path) {
   if (path.empty()) return std::unexpected(Failure::no_url);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(Failure::no_bundle);
-  return Bundle(new State{path});
+  return Bundle(std::make_unique<State>(State{path}));
 }
 
-Bundle::Bundle(Bundle&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-Bundle& Bundle::operator=(Bundle&& other) noexcept {
-  if (this != &other) {
-    delete state_;
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
-Bundle::~Bundle() { delete state_; }
+Bundle::Bundle() noexcept = default;
+Bundle::Bundle(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+Bundle::Bundle(Bundle&& other) noexcept = default;
+Bundle& Bundle::operator=(Bundle&& other) noexcept = default;
+Bundle::~Bundle() = default;
 
 bool Bundle::enter(void* entry_function, void* library) const {
   const auto entry = reinterpret_cast<vst3::ModuleEntryProc>(entry_function);

@@ -86,6 +86,8 @@ void dispatch_sync(void* context, Work work) {
     work(context);
     return;
   }
+  // Waiter: the posted work and the flag that tells the poster it has run. Lives on the poster's
+  // stack, which waits until the main thread is done with it.
   struct Waiter {
     void* context;
     Work work;

@@ -7,58 +7,66 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace tidewell_vsthost::platform {
 
 bool is_main_thread() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
 
+// Thread::Handle: the started thread's id; owned by its Thread, which detaches the thread when it goes.
 struct Thread::Handle {
   pthread_t id;
 };
 
-std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body, void* context) {
-  struct Start {
-    Body body;
-    void* context;
-    std::string name;
-  };
-  auto* start = new Start{body, context, std::string(name).substr(0, 15)};
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) {
-    delete start;
-    return std::nullopt;
-  }
-  pthread_attr_setstacksize(&attr, stack_bytes);
-  pthread_t id;
-  const int failed = pthread_create(
-      &id, &attr,
-      [](void* raw) -> void* {
-        auto* s = static_cast<Start*>(raw);
-        // The new thread names itself, so the name is in place before its body runs.
-        pthread_setname_np(pthread_self(), s->name.c_str());
-        const Body b = s->body;
-        void* c = s->context;
-        delete s;
-        b(c);
-        return nullptr;
-      },
-      start);
-  pthread_attr_destroy(&attr);
-  if (failed != 0) {
-    delete start;
-    return std::nullopt;
-  }
-  return Thread(new Handle{id});
+namespace {
+
+// Start: what a new thread needs before its body runs. Made by Thread::start, owned and freed by the
+// new thread once it has started (by Thread::start when it could not start).
+struct Start {
+  Thread::Body body;
+  void* context;
+  std::string name;
+};
+
+void* thread_main(void* raw) {
+  std::unique_ptr<Start> start(static_cast<Start*>(raw));
+  // The new thread names itself, so the name is in place before its body runs.
+  pthread_setname_np(pthread_self(), start->name.c_str());
+  const Thread::Body body = start->body;
+  void* context = start->context;
+  start.reset();
+  body(context);
+  return nullptr;
 }
 
-Thread::Thread(Thread&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+// AttrGuard: a thread attribute object, destroyed when the guard goes.
+struct AttrGuard {
+  pthread_attr_t attr;
+  bool ready = pthread_attr_init(&attr) == 0;
+  ~AttrGuard() {
+    if (ready) pthread_attr_destroy(&attr);
+  }
+};
+
+}  // namespace
+
+std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body, void* context) {
+  auto start = std::make_unique<Start>(Start{body, context, std::string(name).substr(0, 15)});
+  AttrGuard attr;
+  if (!attr.ready || pthread_attr_setstacksize(&attr.attr, stack_bytes) != 0) return std::nullopt;
+  pthread_t id;
+  if (pthread_create(&id, &attr.attr, thread_main, start.get()) != 0) return std::nullopt;
+  (void)start.release();  // the new thread owns it now
+  return Thread(std::make_unique<Handle>(Handle{id}));
+}
+
+Thread::Thread(std::unique_ptr<Handle> handle) noexcept : handle_(std::move(handle)) {}
+
+Thread::Thread(Thread&& other) noexcept = default;
 
 Thread::~Thread() {
-  if (handle_ != nullptr) {
-    pthread_detach(handle_->id);
-    delete handle_;
-  }
+  if (handle_) pthread_detach(handle_->id);
 }
 
 }  // namespace tidewell_vsthost::platform
