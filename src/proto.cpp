@@ -98,6 +98,14 @@ std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
   return out;
 }
 
+std::vector<std::uint8_t> ready_bytes(std::uint32_t latency, std::string_view name) {
+  std::vector<std::uint8_t> out;
+  out.reserve(LENGTH_SIZE + name.size());
+  append(out, &latency, sizeof latency);
+  append(out, name.data(), name.size());
+  return out;
+}
+
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept {
   if (payload.size() < LENGTH_SIZE) return std::nullopt;
   const std::size_t m = u32_at(payload.data());

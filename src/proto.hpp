@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace tidewell_vsthost::proto {
@@ -88,8 +89,8 @@ struct Block {
 // Serving thread: called for every block; copies nothing, allocates nothing.
 std::optional<Block> block_of(Payload& payload) noexcept;
 
-// Encodes a block payload: cookie, every left sample, every right sample.
-// Serving thread: one allocation of exactly the payload size.
+// Encodes a block payload: cookie, every left sample, every right sample. Any thread; one allocation
+// of exactly the payload size. (The serve loop needs none: a block processed in place is its reply.)
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
                                       std::span<const float> right);
 
@@ -97,6 +98,10 @@ std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const floa
 // controller bytes. Serving thread: one allocation of exactly the payload size.
 std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
                                       std::span<const std::uint8_t> controller);
+
+// Encodes a ready payload: the latency, then the name's bytes. Main thread, at start-up; one
+// allocation of exactly the payload size.
+std::vector<std::uint8_t> ready_bytes(std::uint32_t latency, std::string_view name);
 
 // StateParts: the two parts of a state payload, as views into the payload they were split from.
 // Owns nothing; valid only as long as that payload.

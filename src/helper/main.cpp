@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "helper/helper.hpp"
-#include "helper/utf8.hpp"
+#include "utf8.hpp"
 
 namespace helper = tidewell_vsthost::helper;
+namespace utf8 = tidewell_vsthost::utf8;
 
 int main(int argc, char** argv) {
   // First of all: a write to a closed pipe must fail as an ordinary write error, not kill us.
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   args.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!helper::is_utf8(arg)) {
+    if (!utf8::well_formed(arg)) {
       std::fprintf(stderr, "tidewell-vst: argument %d is not valid UTF-8\n", i);
       return helper::STATUS_NOT_UTF8;
     }

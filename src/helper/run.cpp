@@ -3,7 +3,6 @@
 
 #include "helper/run.hpp"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "helper/helper.hpp"
 #include "helper/instance/instance.hpp"
 #include "helper/io.hpp"
+#include "helper/module/class_id.hpp"
 #include "helper/module/module.hpp"
 #include "helper/serve.hpp"
 #include "helper/shared.hpp"
@@ -33,28 +33,13 @@ void send_error(int out, std::string_view text) { (void)write_frame_to(out, prot
 
 // Main thread: the ready frame, latency then name.
 bool send_ready(int out, const instance::Instance& instance) {
-  const std::string& name = instance.name();
-  std::vector<std::uint8_t> payload(4 + name.size());
-  const std::uint32_t latency = instance.latency();
-  for (std::size_t i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(latency >> (8 * i));
-  std::copy(name.begin(), name.end(), payload.begin() + 4);
-  return write_frame_to(out, proto::reply::READY, payload);
-}
-
-// Equal after mapping A-Z onto a-z, and nothing else.
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return write_frame_to(out, proto::reply::READY, proto::ready_bytes(instance.latency(), instance.name()));
 }
 
 // Main thread: the listed name of the class, else the generic one.
 std::string display_name(const module::Module& module, const std::string& bundle, const std::string& class_id) {
   for (Found& found : module.effects(bundle)) {
-    if (same_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
+    if (module::equal_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
   }
   return std::string(UNNAMED);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "helper/descriptors.hpp"
+#include "helper/helper.hpp"
 #include "helper/io.hpp"
 #include "helper/module/module.hpp"
 #include "helper/module/report.hpp"
@@ -33,14 +34,14 @@ int scan(const std::string& bundle_path) {
   auto loaded = module::Module::load(bundle_path);
   if (!loaded) {
     write_text(STDERR_FILENO, loaded.error() + "\n");
-    return 1;
+    return STATUS_FAILED;
   }
   const module::Module plugin = std::move(*loaded);
 
   // The whole list first: a plug-in that ends the process while listing leaves the report empty.
   const auto effects = plugin.effects(bundle_path);
   for (const Found& found : effects) write_text(report.get(), module::report_line(found));
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace tidewell_vsthost::helper

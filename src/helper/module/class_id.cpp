@@ -1,73 +1,15 @@
-// Class id text and the repair of the factory's char fields into valid UTF-8.
+// Class id text, the factory's char fields as UTF-8, and letter-case-blind comparison of ids.
 
 #include "helper/module/class_id.hpp"
 
 #include <cstdint>
 #include <cstring>
 
+#include "utf8.hpp"
+
 namespace tidewell_vsthost::helper::module {
 
 namespace {
-
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
-
-// The range the second byte of a sequence must fall in, given its lead byte; the later bytes are
-// always 80..BF. This is the table of well-formed UTF-8 byte sequences (no overlongs, no surrogates,
-// nothing above U+10FFFF).
-struct Lead {
-  int length;  // 0: the byte starts no sequence
-  std::uint8_t low;
-  std::uint8_t high;
-};
-
-constexpr Lead lead_of(std::uint8_t byte) noexcept {
-  if (byte < 0x80) return {1, 0, 0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-// Converts bytes to UTF-8, putting one U+FFFD in place of each maximal subpart of an ill-formed
-// sequence: the longest prefix of a well-formed sequence, or else the one offending byte.
-std::string repaired(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    const Lead lead = lead_of(byte);
-    if (lead.length == 1) {
-      out.push_back(bytes[i]);
-      ++i;
-      continue;
-    }
-    if (lead.length == 0) {
-      out.append(REPLACEMENT);
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    while (taken < static_cast<std::size_t>(lead.length) && i + taken < bytes.size()) {
-      const auto next = static_cast<std::uint8_t>(bytes[i + taken]);
-      const std::uint8_t low = taken == 1 ? lead.low : 0x80;
-      const std::uint8_t high = taken == 1 ? lead.high : 0xBF;
-      if (next < low || next > high) break;
-      ++taken;
-    }
-    if (taken == static_cast<std::size_t>(lead.length)) {
-      out.append(bytes.substr(i, taken));
-    } else {
-      out.append(REPLACEMENT);
-    }
-    i += taken;
-  }
-  return out;
-}
 
 constexpr char DIGITS[] = "0123456789ABCDEF";
 
@@ -80,10 +22,19 @@ constexpr int digit_value(char c) noexcept {
 
 }  // namespace
 
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 std::string text(const char* field, std::size_t size) {
   const void* zero = std::memchr(field, 0, size);
   const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : size;
-  return repaired(std::string_view(field, length));
+  return utf8::repaired(std::string_view(field, length));
 }
 
 std::string hex(const vst3::Uid& cid) {

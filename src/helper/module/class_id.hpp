@@ -16,6 +16,9 @@ std::string text(const char* field, std::size_t size);
 // 32 upper-case hex digits, the 16 bytes in order.
 std::string hex(const vst3::Uid& cid);
 
+// Equal after mapping A-Z onto a-z, and nothing else (no other folding).
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept;
+
 // The 16 bytes of a 32-hex-digit text (either letter case), or nothing.
 std::optional<vst3::Uid> cid_of(std::string_view text);
 

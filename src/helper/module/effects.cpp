@@ -14,16 +14,7 @@ std::string text_of(const char (&field)[N]) {
   return text(field, N);
 }
 
-bool is_instrument(std::string_view piece) {
-  constexpr std::string_view word = "instrument";
-  if (piece.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = piece[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
+bool is_instrument(std::string_view piece) { return equal_ignoring_ascii_case(piece, "instrument"); }
 
 // Whether any "|"-separated piece of the sub-categories names an instrument.
 bool lists_instrument(std::string_view kinds) {

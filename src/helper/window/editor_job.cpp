@@ -13,12 +13,10 @@ namespace tidewell_vsthost::helper::window {
 void run_editor_job(void* context) {
   const std::unique_ptr<EditorJob> job(static_cast<EditorJob*>(context));
   EditorResult result;
-  if (!job->show) {
-    hide();
-  } else if (job->shared && job->shared->instance) {
+  if (job->show) {
     result = open(*job->shared->instance);
   } else {
-    result = std::unexpected<std::string>("this plugin has no window of its own");
+    hide();
   }
   job->reply.send(std::move(result));
   // The job goes here: its reference to Shared, then the sending end.

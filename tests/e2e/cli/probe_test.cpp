@@ -171,6 +171,9 @@ TEST(ProbeNet, AnUnansweredConnectionTimesOut) {
   std::printf("unanswered loopback probe took %.3f s\n", seconds(exit.elapsed));
   RecordProperty("timeout_seconds", std::to_string(seconds(exit.elapsed)));
   expect_silent_status(exit, 1);
+  // It waited out the time-out (a lower bound holds however loaded the machine is)...
+  EXPECT_GE(exit.elapsed, 1900ms);
+  // ...and did not hang beyond it.
   EXPECT_LT(exit.elapsed, 10s);
   // The listener really stayed silent the whole time: our own pending connection is still unanswered.
   EXPECT_TRUE(still_pending(*pending, 0ms));

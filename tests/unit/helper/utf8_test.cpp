@@ -1,12 +1,12 @@
 // The UTF-8 check applied to every argument.
 
-#include "helper/utf8.hpp"
+#include "utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace helper = tidewell_vsthost::helper;
+namespace utf8 = tidewell_vsthost::utf8;
 
 TEST(IsUtf8, AcceptsWellFormedAndRefusesTheRest) {
   struct Case {
@@ -49,6 +49,6 @@ TEST(IsUtf8, AcceptsWellFormedAndRefusesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(helper::is_utf8(c.text), c.valid);
+    EXPECT_EQ(utf8::well_formed(c.text), c.valid);
   }
 }

@@ -240,3 +240,11 @@ TEST(StateBytes, IsLengthThenComponentThenController) {
     EXPECT_EQ(Bytes(parts->controller.begin(), parts->controller.end()), c.controller);
   }
 }
+
+TEST(ReadyBytes, IsLittleEndianLatencyThenTheName) {
+  const Bytes unnamed = proto::ready_bytes(0, "VST plugin");
+  EXPECT_EQ(unnamed, (Bytes{0, 0, 0, 0, 'V', 'S', 'T', ' ', 'p', 'l', 'u', 'g', 'i', 'n'}));
+  EXPECT_EQ(unnamed.capacity(), unnamed.size()) << "allocated more than the payload";
+  EXPECT_EQ(proto::ready_bytes(512, "Gain"), (Bytes{0x00, 0x02, 0x00, 0x00, 'G', 'a', 'i', 'n'}));
+  EXPECT_EQ(proto::ready_bytes(0x01020304, ""), (Bytes{0x04, 0x03, 0x02, 0x01}));
+}
