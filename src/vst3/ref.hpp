@@ -2,6 +2,7 @@
 // Ref<T>: owns exactly one reference to a VST 3 object and releases it once. Moved, never copied
 // implicitly; share() takes a second reference explicitly.
 
+#include <concepts>
 #include <utility>
 
 #include "vst3/funknown.hpp"
@@ -20,6 +21,17 @@ class Ref {
     r.object_ = object;
     return r;
   }
+
+  // Takes a new reference on a borrowed object (null stays empty).
+  static Ref retain(T* object) noexcept {
+    if (object) object->addRef();
+    return adopt(object);
+  }
+
+  // Moves the reference into a Ref of a base interface, e.g. Ref<HostApp> into Ref<IHostApplication>.
+  template <class U>
+    requires std::convertible_to<U*, T*>
+  Ref(Ref<U>&& other) noexcept : object_(other.detach()) {}
 
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
@@ -41,10 +53,7 @@ class Ref {
   [[nodiscard]] T* detach() noexcept { return std::exchange(object_, nullptr); }
 
   // A second, independent reference to the same object.
-  Ref share() const noexcept {
-    if (object_) object_->addRef();
-    return adopt(object_);
-  }
+  Ref share() const noexcept { return retain(object_); }
 
   // queryInterface for U; empty when the object does not answer it (or answers with null).
   template <class U>

@@ -58,7 +58,7 @@ std::expected<std::unique_ptr<Instance>, std::string> Instance::create(module::M
   if (!cid) return early.fail("a class id isn't 32 hex digits");
 
   vst3::IPluginFactory& factory = *early.module->factory();
-  early.host = vst3::Ref<vst3::IHostApplication>::adopt(com::make<com::HostApp>().detach());
+  early.host = com::make<com::HostApp>();
   if (platform::factory_takes_host_context()) {
     void* factory3 = nullptr;
     if (factory.queryInterface(vst3::IPluginFactory3::iid.data(), &factory3) == vst3::kResultOk && factory3) {
@@ -99,7 +99,7 @@ std::expected<std::unique_ptr<Instance>, std::string> Instance::create(module::M
 
   auto edits = std::make_shared<com::SharedEdits>();
   auto changed = std::make_shared<std::atomic<bool>>(false);
-  auto handler = vst3::Ref<vst3::IComponentHandler>::adopt(com::make<com::Handler>(edits, changed).detach());
+  vst3::Ref<vst3::IComponentHandler> handler = com::make<com::Handler>(edits, changed);
   // Connected first, then given the handler.
   if (controller) (void)controller->setComponentHandler(handler.get());  // result ignored
 

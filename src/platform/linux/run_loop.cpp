@@ -40,8 +40,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
   // lock held; a handler's reference is released before its unregister returns.
   vst3::tresult registerEventHandler(IEventHandler* handler, vst3::Linux::FileDescriptor fd) noexcept override {
     if (handler == nullptr || fd < 0) return vst3::kInvalidArgument;
-    handler->addRef();
-    auto watch = std::make_shared<Watch>(vst3::Ref<IEventHandler>::adopt(handler), fd);
+    auto watch = std::make_shared<Watch>(vst3::Ref<IEventHandler>::retain(handler), fd);
     {
       std::lock_guard lock(mutex_);
       watches_.push_back(std::move(watch));
@@ -71,8 +70,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     // An interval of 0 would spin the loop: such a timer fires at most once per millisecond. A huge one
     // would overflow the clock and fire on every turn: it is held to a day, which is never in practice.
     const auto every = std::chrono::milliseconds(std::clamp<vst3::uint64>(milliseconds, 1, LONGEST_TIMER_MS));
-    handler->addRef();
-    auto timer = std::make_shared<Timer>(vst3::Ref<ITimerHandler>::adopt(handler), every, Clock::now() + every);
+    auto timer = std::make_shared<Timer>(vst3::Ref<ITimerHandler>::retain(handler), every, Clock::now() + every);
     {
       std::lock_guard lock(mutex_);
       timers_.push_back(std::move(timer));

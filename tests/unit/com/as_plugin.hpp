@@ -13,7 +13,7 @@ namespace com_test {
 // A new object of class T, owned through its interface I (one reference).
 template <class I, class T, class... Args>
 vst3::Ref<I> make_as(Args&&... args) {
-  return vst3::Ref<I>::adopt(static_cast<I*>(tidewell_vsthost::helper::com::make<T>(std::forward<Args>(args)...).detach()));
+  return tidewell_vsthost::helper::com::make<T>(std::forward<Args>(args)...);
 }
 
 // The identifier with one byte changed.

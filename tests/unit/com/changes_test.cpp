@@ -31,7 +31,7 @@ std::vector<Point> points_of(vst3::IParamValueQueue* queue) {
 
 // The changes of the block whose pending edits are `edits`, seen as the processor sees them.
 vst3::Ref<vst3::IParameterChanges> block_changes(const std::vector<com::Edit>& edits) {
-  return vst3::Ref<vst3::IParameterChanges>::adopt(com::Changes::of(edits).detach());
+  return com::Changes::of(edits);
 }
 
 TEST(Changes, OneQueuePerIdInFirstSeenOrderWithOnePointPerEdit) {
