@@ -50,19 +50,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
   }
 
   vst3::tresult unregisterEventHandler(IEventHandler* handler) noexcept override {
-    if (handler == nullptr) return vst3::kInvalidArgument;
-    std::vector<vst3::Ref<IEventHandler>> dropped;  // released after the lock, before returning
-    {
-      std::unique_lock lock(mutex_);
-      std::erase_if(watches_, [&](const std::shared_ptr<Watch>& watch) {
-        if (watch->handler.get() != handler) return false;
-        watch->live = false;
-        dropped.push_back(std::move(watch->handler));
-        return true;
-      });
-      wait_out_call(lock, handler);
-    }
-    return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
+    return unregister(watches_, handler);
   }
 
   vst3::tresult registerTimer(ITimerHandler* handler, vst3::Linux::TimerInterval milliseconds) noexcept override {
@@ -79,21 +67,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     return vst3::kResultOk;
   }
 
-  vst3::tresult unregisterTimer(ITimerHandler* handler) noexcept override {
-    if (handler == nullptr) return vst3::kInvalidArgument;
-    std::vector<vst3::Ref<ITimerHandler>> dropped;
-    {
-      std::unique_lock lock(mutex_);
-      std::erase_if(timers_, [&](const std::shared_ptr<Timer>& timer) {
-        if (timer->handler.get() != handler) return false;
-        timer->live = false;
-        dropped.push_back(std::move(timer->handler));
-        return true;
-      });
-      wait_out_call(lock, handler);
-    }
-    return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
-  }
+  vst3::tresult unregisterTimer(ITimerHandler* handler) noexcept override { return unregister(timers_, handler); }
 
   // Main thread, from the main loop.
   void prepare(std::vector<pollfd>& fds, Clock::time_point& deadline) override {
@@ -174,6 +148,25 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
     Clock::time_point due;
     bool live = true;
   };
+
+  // Any thread: drops every registration of `handler` from `list`. The references go after the lock,
+  // before returning.
+  template <class Entry, class Handler>
+  vst3::tresult unregister(std::vector<std::shared_ptr<Entry>>& list, Handler* handler) noexcept {
+    if (handler == nullptr) return vst3::kInvalidArgument;
+    std::vector<vst3::Ref<Handler>> dropped;
+    {
+      std::unique_lock lock(mutex_);
+      std::erase_if(list, [&](const std::shared_ptr<Entry>& entry) {
+        if (entry->handler.get() != handler) return false;
+        entry->live = false;
+        dropped.push_back(std::move(entry->handler));
+        return true;
+      });
+      wait_out_call(lock, handler);
+    }
+    return dropped.empty() ? vst3::kInvalidArgument : vst3::kResultOk;
+  }
 
   // Any thread but the main one, with the lock held: a handler unregistered by a plug-in thread while
   // the main thread is inside its callback is not let go until that call has returned. (On the main
