@@ -15,9 +15,8 @@
 #include "helper/module/class_id.hpp"
 #include "helper/module/module.hpp"
 #include "helper/serve.hpp"
-#include "helper/shared.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/threads.hpp"
+#include "helper/instance/shared.hpp"
+#include "platform/platform.hpp"
 #include "proto.hpp"
 
 namespace tidewell_vsthost::helper {
@@ -44,28 +43,13 @@ std::string display_name(const module::Module& module, const std::string& bundle
   return std::string(UNNAMED);
 }
 
-// ServeStart: what the serving thread is started with. Made by run_mac, taken apart by the thread.
-struct ServeStart {
-  SharedRef shared;
-  ProtocolDescriptors fds;
-};
-
-// Serving thread, its whole life: takes its start record and serves until the process ends.
-void serving_thread(void* context) {
-  std::unique_ptr<ServeStart> start(static_cast<ServeStart*>(context));
-  SharedRef shared = std::move(start->shared);
-  ProtocolDescriptors fds = std::move(start->fds);
-  start.reset();
-  serve(std::move(shared), std::move(fds));
-}
-
 // Main thread: shares the instance with a new serving thread and runs the application loop.
-int run_mac(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
-  auto shared = std::make_shared<Shared>(Shared{std::move(instance)});
-  auto start = std::make_unique<ServeStart>(ServeStart{shared, std::move(fds)});
-  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES, serving_thread, start.get());
+int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
+  auto shared = std::make_shared<instance::Shared>(instance::Shared{std::move(instance)});
+  // The serving thread's whole life: serve until the process ends.
+  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
+                                        [shared, fds = std::move(fds)]() mutable { serve(std::move(shared), std::move(fds)); });
   if (!thread) return STATUS_FAILED;  // both references go here; the last one tears the instance down
-  (void)start.release();             // the thread owns it now
   platform::run_application_loop();
   thread.reset();  // detached: it keeps running
   return STATUS_OK;
@@ -91,7 +75,7 @@ int run(const std::string& bundle, const std::string& class_id, std::uint32_t ra
   }
   if (!send_ready(fds->out.get(), **instance)) return STATUS_FAILED;  // the instance is torn down on the way out
   if (!platform::is_main_thread()) return STATUS_FAILED;
-  return run_mac(std::move(*instance), std::move(*fds));
+  return serve_and_run_loop(std::move(*instance), std::move(*fds));
 }
 
 }  // namespace tidewell_vsthost::helper

@@ -16,7 +16,7 @@ namespace {
 // instance and the output; lives on the serving thread for one serve_requests call.
 class RequestServer {
  public:
-  RequestServer(const SharedRef& shared, Output& out) : shared_(shared), instance_(*shared->instance), out_(out) {}
+  RequestServer(const instance::SharedRef& shared, Output& out) : shared_(shared), instance_(*shared->instance), out_(out) {}
 
   // Serving thread: one request, answered; false when a frame could not be written.
   bool serve(std::uint8_t tag, proto::Payload& payload) {
@@ -70,7 +70,7 @@ class RequestServer {
                   : out_.write_frame(proto::reply::ERROR, result.error());
   }
 
-  const SharedRef& shared_;
+  const instance::SharedRef& shared_;
   instance::Instance& instance_;
   Output& out_;
   bool notified_ = false;
@@ -78,7 +78,7 @@ class RequestServer {
 
 }  // namespace
 
-void serve_requests(const SharedRef& shared, Input& in, Output& out) {
+void serve_requests(const instance::SharedRef& shared, Input& in, Output& out) {
   RequestServer server(shared, out);
   for (;;) {
     std::array<std::uint8_t, proto::HEADER_SIZE> header_bytes;
@@ -93,7 +93,7 @@ void serve_requests(const SharedRef& shared, Input& in, Output& out) {
   out.flush();  // a failure here changes nothing: serving ends either way
 }
 
-void serve(SharedRef shared, ProtocolDescriptors fds) {
+void serve(instance::SharedRef shared, ProtocolDescriptors fds) {
   {
     Input in(fds.in.get());
     Output out(fds.out.get());

@@ -2,16 +2,20 @@
 // The main queue and the application loop: work posted from any thread runs on the main thread,
 // one item at a time, in posting order, while the loop runs.
 
+#include <functional>
+
 namespace tidewell_vsthost::platform {
 
-using Work = void (*)(void* context);
+// Task: one piece of work for the main thread. Move-only; owns what it captured, which goes with it
+// on the main thread after it has run (or with the queue, if the process ends first).
+using Task = std::move_only_function<void()>;
 
-// Any thread: queues work(context) and returns at once.
-void dispatch_async(void* context, Work work);
+// Any thread: queues the task and returns at once. Allocates; not for the block path.
+void dispatch_async(Task task);
 
-// Any thread but the main one: queues work(context) and returns after it has run on the main thread.
-// (Called on the main thread, it runs the work directly rather than waiting for itself.)
-void dispatch_sync(void* context, Work work);
+// Any thread but the main one: queues the task and returns after it has run on the main thread.
+// (Called on the main thread, it runs the task directly rather than waiting for itself.)
+void dispatch_sync(Task task);
 
 // Main thread: runs the application loop (posted work, window events, plug-in descriptors and
 // timers). Does not return in normal operation.

@@ -1,9 +1,10 @@
 #pragma once
-// The platform seam: everything the program asks of the operating system beyond POSIX.
-// Linux implementation in platform/linux, macOS in platform/macos.
+// The platform seam: everything the program asks of the operating system beyond POSIX. Rooms above
+// the platform include this header only. Linux implementation in platform/linux, macOS in platform/macos.
 
-#include "platform/bundle.hpp"      // module conventions and the bundle object
+#include "platform/bundle.hpp"        // module conventions and the bundle object
 #include "platform/host_context.hpp"  // whether the factory is given the host application
-#include "platform/main_queue.hpp"  // main queue and application loop
-#include "platform/threads.hpp"     // main-thread test, named threads
-#include "platform/window.hpp"      // the screen, editor windows, the view type
+#include "platform/main_queue.hpp"    // main queue and application loop
+#include "platform/run_loop.hpp"      // the platform's extra interface for host objects
+#include "platform/threads.hpp"       // main-thread test, named threads
+#include "platform/window.hpp"        // the screen, editor windows, the view type

@@ -2,6 +2,7 @@
 // Threads as the platform gives them: the main-thread test and named threads with a chosen stack size.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,11 +15,12 @@ bool is_main_thread() noexcept;
 // so it keeps running unjoined.
 class Thread {
  public:
-  using Body = void (*)(void* context);
+  // What the thread runs; it owns what it captured, and the new thread owns it.
+  using Body = std::move_only_function<void()>;
 
-  // Starts body(context) on a new thread with the given name (cut to what the platform allows)
-  // and stack size; nothing when the thread could not be started.
-  static std::optional<Thread> start(const char* name, std::size_t stack_bytes, Body body, void* context);
+  // Any thread: starts body() on a new thread with the given name (cut to what the platform allows)
+  // and stack size; nothing when the thread could not be started (the body is then dropped here).
+  static std::optional<Thread> start(const char* name, std::size_t stack_bytes, Body body);
 
   Thread(Thread&& other) noexcept;
   Thread& operator=(Thread&& other) = delete;

@@ -40,16 +40,16 @@ class Window {
 
   void set_title(std::string_view utf8);
   void center();
-  // The parent handed to the view's attached(); null when the window has none. On Linux the X window
-  // id itself, carried in the pointer value.
-  void* content_view() const noexcept;
+  // The content area: the parent handed to the view's attached(); null when the window has none.
+  // On Linux the X window id itself, carried in the pointer value.
+  void* content() const noexcept;
   // Shows the window in front and gives it the keyboard.
-  void make_key_and_order_front();
+  void show();
   // Takes the window off screen without freeing it.
-  void order_out();
-  // Any thread (plug-ins resize from their user-interface code): off the main thread the change is
-  // posted to the main thread instead of made at once.
-  void set_content_size(double width, double height);
+  void hide();
+  // Any thread (plug-ins resize from their user-interface code): gives the content area that size;
+  // off the main thread the change is posted to the main thread instead of made at once.
+  void resize(double width, double height);
 
   // What a user's resize of the window does: the handler gets the new content size and returns the
   // size the content accepts, which the window then takes. An empty handler does nothing.

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Attributes final : public Object<Attributes, vst3::IAttributeList> {
+class Attributes final : public vst3::Object<Attributes, vst3::IAttributeList> {
  public:
   // Longest text kept by setString, in UTF-16 code units; the rest is dropped.
   static constexpr std::size_t MAX_STRING = 65536;
@@ -50,7 +50,7 @@ class Attributes final : public Object<Attributes, vst3::IAttributeList> {
   vst3::tresult getBinary(AttrID id, const void** data, vst3::uint32* sizeInBytes) noexcept override;
 
  private:
-  friend class Object<Attributes, vst3::IAttributeList>;
+  friend class vst3::Object<Attributes, vst3::IAttributeList>;
   ~Attributes() = default;
 
   // Ids are compared as exact byte strings; lookups by string_view need no copy of the id.

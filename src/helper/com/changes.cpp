@@ -5,7 +5,7 @@
 namespace tidewell_vsthost::helper::com {
 
 vst3::Ref<Changes> Changes::of(std::span<const Edit> edits) {
-  vst3::Ref<Changes> changes = make<Changes>();
+  vst3::Ref<Changes> changes = vst3::make<Changes>();
   Changes& self = *changes.get();
   // At most one queue per edit: the lists never grow again while they are filled.
   self.queues_.reserve(edits.size());
@@ -20,7 +20,7 @@ vst3::Ref<Changes> Changes::of(std::span<const Edit> edits) {
     // A new id: size its queue for every edit of this id still to come.
     const auto rest = edits.subspan(i);
     const auto expected = std::count_if(rest.begin(), rest.end(), [id](const Edit& e) { return e.first == id; });
-    vst3::Ref<Queue> queue = make<Queue>(id, static_cast<std::size_t>(expected));
+    vst3::Ref<Queue> queue = vst3::make<Queue>(id, static_cast<std::size_t>(expected));
     queue->append(0, value);
     self.queues_.push_back(std::move(queue));
     self.ids_.push_back(id);
@@ -44,7 +44,7 @@ vst3::IParamValueQueue* Changes::addParameterData(const vst3::ParamID* id, vst3:
   const vst3::ParamID wanted = *id;
   std::size_t at = position_of(wanted);
   if (at == ids_.size()) {
-    queues_.push_back(make<Queue>(wanted));
+    queues_.push_back(vst3::make<Queue>(wanted));
     ids_.push_back(wanted);
   }
   if (index != nullptr) *index = static_cast<vst3::int32>(at);

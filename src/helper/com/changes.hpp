@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "helper/com/edits.hpp"
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "helper/com/queue.hpp"
 #include "vst3/host.hpp"
 #include "vst3/ref.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Changes final : public Object<Changes, vst3::IParameterChanges> {
+class Changes final : public vst3::Object<Changes, vst3::IParameterChanges> {
  public:
   Changes() noexcept = default;
 
@@ -28,7 +28,7 @@ class Changes final : public Object<Changes, vst3::IParameterChanges> {
   vst3::IParamValueQueue* addParameterData(const vst3::ParamID* id, vst3::int32* index) noexcept override;
 
  private:
-  friend class Object<Changes, vst3::IParameterChanges>;
+  friend class vst3::Object<Changes, vst3::IParameterChanges>;
   ~Changes() = default;
 
   // Position of id in ids_, or ids_.size() when absent.

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "helper/com/edits.hpp"
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Handler final : public Object<Handler, vst3::IComponentHandler> {
+class Handler final : public vst3::Object<Handler, vst3::IComponentHandler> {
  public:
   Handler(std::shared_ptr<SharedEdits> edits, std::shared_ptr<std::atomic<bool>> changed) noexcept;
 
@@ -24,7 +24,7 @@ class Handler final : public Object<Handler, vst3::IComponentHandler> {
   vst3::tresult restartComponent(vst3::int32 flags) noexcept override;
 
  private:
-  friend class Object<Handler, vst3::IComponentHandler>;
+  friend class vst3::Object<Handler, vst3::IComponentHandler>;
   ~Handler() = default;
 
   std::shared_ptr<SharedEdits> edits_;

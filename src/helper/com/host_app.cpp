@@ -5,7 +5,7 @@
 
 #include "helper/com/attributes.hpp"
 #include "helper/com/message.hpp"
-#include "platform/run_loop.hpp"
+#include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
@@ -23,11 +23,11 @@ vst3::tresult HostApp::getName(vst3::char16* name) noexcept {
 vst3::tresult HostApp::createInstance(vst3::TUID cid, vst3::TUID interface_id, void** obj) noexcept {
   if (obj == nullptr) return vst3::kInvalidArgument;
   if (vst3::matches(cid, vst3::IMessage::iid) && vst3::matches(interface_id, vst3::IMessage::iid)) {
-    *obj = static_cast<vst3::IMessage*>(make<Message>().detach());
+    *obj = static_cast<vst3::IMessage*>(vst3::make<Message>().detach());
     return vst3::kResultOk;
   }
   if (vst3::matches(cid, vst3::IAttributeList::iid) && vst3::matches(interface_id, vst3::IAttributeList::iid)) {
-    *obj = static_cast<vst3::IAttributeList*>(make<Attributes>().detach());
+    *obj = static_cast<vst3::IAttributeList*>(vst3::make<Attributes>().detach());
     return vst3::kResultOk;
   }
   *obj = nullptr;

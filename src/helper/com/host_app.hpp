@@ -2,12 +2,12 @@
 // HostApp: the host application object given to the plug-in's initialize; it names the host and
 // makes message objects. No payload; owned by the Instance (one reference) and by whoever adds one.
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class HostApp final : public Object<HostApp, vst3::IHostApplication> {
+class HostApp final : public vst3::Object<HostApp, vst3::IHostApplication> {
  public:
   HostApp() noexcept = default;
 
@@ -21,7 +21,7 @@ class HostApp final : public Object<HostApp, vst3::IHostApplication> {
   vst3::tresult query_other(const char* id, void** obj) noexcept;
 
  private:
-  friend class Object<HostApp, vst3::IHostApplication>;
+  friend class vst3::Object<HostApp, vst3::IHostApplication>;
   ~HostApp() = default;
 };
 

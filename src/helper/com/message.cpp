@@ -17,7 +17,7 @@ void Message::setMessageID(vst3::FIDString id) noexcept {
 }
 
 vst3::IAttributeList* Message::getAttributes() noexcept {
-  if (!attributes_) attributes_ = make<Attributes>();
+  if (!attributes_) attributes_ = vst3::make<Attributes>();
   return attributes_.get();
 }
 

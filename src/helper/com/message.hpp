@@ -7,13 +7,13 @@
 #include <string>
 
 #include "helper/com/attributes.hpp"
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 #include "vst3/ref.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Message final : public Object<Message, vst3::IMessage> {
+class Message final : public vst3::Object<Message, vst3::IMessage> {
  public:
   Message() noexcept = default;
 
@@ -25,7 +25,7 @@ class Message final : public Object<Message, vst3::IMessage> {
   vst3::IAttributeList* getAttributes() noexcept override;
 
  private:
-  friend class Object<Message, vst3::IMessage>;
+  friend class vst3::Object<Message, vst3::IMessage>;
   ~Message() = default;
 
   std::optional<std::string> id_;

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Queue final : public Object<Queue, vst3::IParamValueQueue> {
+class Queue final : public vst3::Object<Queue, vst3::IParamValueQueue> {
  public:
   // An empty queue for `id` with room for `expected` points.
   explicit Queue(vst3::ParamID id, std::size_t expected = 0);
@@ -25,7 +25,7 @@ class Queue final : public Object<Queue, vst3::IParamValueQueue> {
   void append(vst3::int32 sampleOffset, vst3::ParamValue value) { points_.push_back({sampleOffset, value}); }
 
  private:
-  friend class Object<Queue, vst3::IParamValueQueue>;
+  friend class vst3::Object<Queue, vst3::IParamValueQueue>;
   ~Queue() = default;
 
   struct Point {

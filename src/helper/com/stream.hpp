@@ -6,12 +6,12 @@
 #include <span>
 #include <vector>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/host.hpp"
 
 namespace tidewell_vsthost::helper::com {
 
-class Stream final : public Object<Stream, vst3::IBStream> {
+class Stream final : public vst3::Object<Stream, vst3::IBStream> {
  public:
   // Largest count one write accepts; a larger one is answered kOutOfMemory.
   static constexpr vst3::int32 MAX_WRITE = 0x4000000;
@@ -30,7 +30,7 @@ class Stream final : public Object<Stream, vst3::IBStream> {
   std::span<const std::uint8_t> data() const noexcept { return data_; }
 
  private:
-  friend class Object<Stream, vst3::IBStream>;
+  friend class vst3::Object<Stream, vst3::IBStream>;
   ~Stream() = default;
 
   std::vector<std::uint8_t> data_;

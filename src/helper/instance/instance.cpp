@@ -9,30 +9,46 @@
 #include "helper/com/handler.hpp"
 #include "helper/com/host_app.hpp"
 #include "helper/module/class_id.hpp"
-#include "platform/host_context.hpp"
+#include "platform/platform.hpp"
 #include "vst3/factory.hpp"
 
 namespace tidewell_vsthost::helper::instance {
 namespace {
 
 // Early: what creation holds before the instance is assembled; owns the module, the name, the host
-// and the component until they move into the Instance. A failure releases them in this order only.
+// and the component until they move into the Instance. Declared so that a failure releases them in
+// the order component, host, name, module, by going out of scope.
 struct Early {
   std::optional<module::Module> module;
   std::string name;
   vst3::Ref<vst3::IHostApplication> host;
   vst3::Ref<vst3::IComponent> component;
-
-  std::unexpected<std::string> fail(std::string text) {
-    component.reset();
-    host.reset();
-    name = std::string();
-    module.reset();
-    return std::unexpected(std::move(text));
-  }
 };
 
-// The separate controller named by the component, initialized with the host; empty when there is none.
+// Main thread. Plug-ins that look up the run loop in the factory's host context get the host
+// application before any class is made; the result is ignored.
+void give_host_context(vst3::IPluginFactory& factory, vst3::IHostApplication* host) {
+  if (!platform::factory_takes_host_context()) return;
+  if (auto factory3 = vst3::Ref<vst3::IPluginFactory>::retain(&factory).query<vst3::IPluginFactory3>()) {
+    (void)factory3->setHostContext(host);
+  }
+}
+
+// Main thread: the effect object of the class, initialized with the host; an error text on failure.
+std::expected<vst3::Ref<vst3::IComponent>, std::string> make_component(vst3::IPluginFactory& factory,
+                                                                       const vst3::Uid& cid,
+                                                                       vst3::IHostApplication* host) {
+  void* made = nullptr;
+  if (factory.createInstance(cid.data(), vst3::IComponent::iid.data(), &made) != vst3::kResultOk || made == nullptr) {
+    return std::unexpected("it wouldn't make that effect");
+  }
+  auto component = vst3::Ref<vst3::IComponent>::adopt(static_cast<vst3::IComponent*>(made));
+  if (component->initialize(host) != vst3::kResultOk) return std::unexpected("it wouldn't start");
+  return component;
+}
+
+// Main thread: the separate controller named by the component, initialized with the host; empty
+// when there is none.
 vst3::Ref<vst3::IEditController> separate_controller_of(vst3::IPluginFactory& factory, vst3::IComponent& component,
                                                         vst3::IHostApplication* host) {
   vst3::TUID class_id{};
@@ -47,7 +63,37 @@ vst3::Ref<vst3::IEditController> separate_controller_of(vst3::IPluginFactory& fa
   return controller;
 }
 
+// Main thread: the controller, the component itself or a separate one, and whether it is separate.
+// A missing controller is no failure: the instance then has no editor and no controller state.
+std::pair<vst3::Ref<vst3::IEditController>, bool> find_controller(vst3::IPluginFactory& factory,
+                                                                 vst3::Ref<vst3::IComponent>& component,
+                                                                 vst3::IHostApplication* host) {
+  if (auto same = component.query<vst3::IEditController>()) return {std::move(same), false};
+  auto separate = separate_controller_of(factory, *component.get(), host);
+  const bool found = static_cast<bool>(separate);
+  return {std::move(separate), found};
+}
+
 }  // namespace
+
+std::optional<Instance::Connection> Instance::Connection::between(vst3::Ref<vst3::IComponent>& component,
+                                                                  vst3::Ref<vst3::IEditController>& controller) {
+  auto component_side = component.query<vst3::IConnectionPoint>();
+  if (!component_side) return std::nullopt;
+  auto controller_side = controller.query<vst3::IConnectionPoint>();
+  if (!controller_side) return std::nullopt;  // the component side is released here
+  (void)component_side->connect(controller_side.get());  // results ignored
+  (void)controller_side->connect(component_side.get());
+  return std::optional<Connection>(std::in_place, std::move(component_side), std::move(controller_side));
+}
+
+Instance::Connection::~Connection() {
+  if (!component_side || !controller_side) return;  // moved from
+  (void)component_side->disconnect(controller_side.get());
+  (void)controller_side->disconnect(component_side.get());
+  controller_side.reset();
+  component_side.reset();
+}
 
 std::expected<std::unique_ptr<Instance>, std::string> Instance::create(module::Module module,
                                                                        const std::string& class_id,
@@ -55,69 +101,41 @@ std::expected<std::unique_ptr<Instance>, std::string> Instance::create(module::M
                                                                        std::size_t max_block) {
   Early early{std::move(module), std::move(name), {}, {}};
   const auto cid = module::cid_of(class_id);
-  if (!cid) return early.fail("a class id isn't 32 hex digits");
+  if (!cid) return std::unexpected("a class id isn't 32 hex digits");
 
   vst3::IPluginFactory& factory = *early.module->factory();
-  early.host = com::make<com::HostApp>();
-  if (platform::factory_takes_host_context()) {
-    void* factory3 = nullptr;
-    if (factory.queryInterface(vst3::IPluginFactory3::iid.data(), &factory3) == vst3::kResultOk && factory3) {
-      auto held = vst3::Ref<vst3::IPluginFactory3>::adopt(static_cast<vst3::IPluginFactory3*>(factory3));
-      (void)held->setHostContext(early.host.get());  // result ignored
-    }
-  }
-  void* made = nullptr;
-  if (factory.createInstance(cid->data(), vst3::IComponent::iid.data(), &made) != vst3::kResultOk ||
-      made == nullptr) {
-    return early.fail("it wouldn't make that effect");
-  }
-  early.component = vst3::Ref<vst3::IComponent>::adopt(static_cast<vst3::IComponent*>(made));
-  if (early.component->initialize(early.host.get()) != vst3::kResultOk) return early.fail("it wouldn't start");
+  early.host = vst3::make<com::HostApp>();
+  give_host_context(factory, early.host.get());
+  auto component = make_component(factory, *cid, early.host.get());
+  if (!component) return std::unexpected(std::move(component.error()));
+  early.component = std::move(*component);
   auto processor = early.component.query<vst3::IAudioProcessor>();
-  if (!processor) return early.fail("it doesn't process sound");
+  if (!processor) return std::unexpected("it doesn't process sound");
 
-  // A missing controller is no failure: the instance then has no editor and no controller state.
-  bool separate = false;
-  auto controller = early.component.query<vst3::IEditController>();
-  if (!controller) {
-    controller = separate_controller_of(factory, *early.component.get(), early.host.get());
-    separate = static_cast<bool>(controller);
-  }
-  vst3::Ref<vst3::IConnectionPoint> component_side;
-  vst3::Ref<vst3::IConnectionPoint> controller_side;
-  if (separate) {
-    component_side = early.component.query<vst3::IConnectionPoint>();
-    controller_side = controller.query<vst3::IConnectionPoint>();
-    if (component_side && controller_side) {
-      (void)component_side->connect(controller_side.get());  // results ignored
-      (void)controller_side->connect(component_side.get());
-    } else {
-      component_side.reset();
-      controller_side.reset();
-    }
-  }
+  auto [controller, separate] = find_controller(factory, early.component, early.host.get());
+  std::optional<Connection> connection;
+  if (separate) connection = Connection::between(early.component, controller);
 
   auto edits = std::make_shared<com::SharedEdits>();
   auto changed = std::make_shared<std::atomic<bool>>(false);
-  vst3::Ref<vst3::IComponentHandler> handler = com::make<com::Handler>(edits, changed);
+  vst3::Ref<vst3::IComponentHandler> handler = vst3::make<com::Handler>(edits, changed);
   // Connected first, then given the handler.
   if (controller) (void)controller->setComponentHandler(handler.get());  // result ignored
 
   std::unique_ptr<Instance> instance(new Instance);
-  instance->name_ = std::move(early.name);
   instance->module_ = std::move(early.module);
-  instance->host_ = std::move(early.host);
-  instance->component_ = std::move(early.component);
-  instance->processor_ = std::move(processor);
-  instance->controller_ = std::move(controller);
-  instance->separate_controller_ = separate;
-  instance->component_connection_ = std::move(component_side);
-  instance->controller_connection_ = std::move(controller_side);
   instance->handler_ = std::move(handler);
+  instance->host_ = std::move(early.host);
+  instance->controller_ = std::move(controller);
+  instance->processor_ = std::move(processor);
+  instance->component_ = std::move(early.component);
   instance->edits_ = std::move(edits);
   instance->changed_ = std::move(changed);
+  instance->name_ = std::move(early.name);
+  instance->connection_ = std::move(connection);
+  instance->separate_controller_ = separate;
   instance->max_block_ = max_block;
-  instance->latency_ = 0;
+  // A failed set-up tears the assembled instance down on the way out.
   if (auto ready = instance->set_up(rate); !ready) return std::unexpected(std::move(ready.error()));
   return instance;
 }
@@ -152,26 +170,13 @@ Instance::~Instance() {
   // Also after a failed set-up: switched off whether or not it was ever switched on.
   (void)processor_->setProcessing(0);
   (void)component_->setActive(0);
-  if (component_connection_ && controller_connection_) {
-    (void)component_connection_->disconnect(controller_connection_.get());
-    (void)controller_connection_->disconnect(component_connection_.get());
-    controller_connection_.reset();
-    component_connection_.reset();
-  }
+  connection_.reset();  // disconnects both ways
   if (controller_) {
     (void)controller_->setComponentHandler(nullptr);
     if (separate_controller_) (void)controller_->terminate();
   }
   (void)component_->terminate();
-  name_ = std::string();
-  changed_.reset();
-  edits_.reset();
-  component_.reset();
-  processor_.reset();
-  controller_.reset();
-  host_.reset();
-  handler_.reset();
-  module_.reset();  // last: no plug-in code is unloaded while a plug-in object is held
+  // The members go now, in reverse order of declaration; the module last.
 }
 
 }  // namespace tidewell_vsthost::helper::instance

@@ -27,7 +27,7 @@ class Instance {
                                                                        const std::string& class_id,
                                                                        std::string name, std::uint32_t rate,
                                                                        std::size_t max_block);
-  ~Instance();  // teardown, the module last
+  ~Instance();  // teardown: the plug-in calls, then the members in reverse order, the module last
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
@@ -51,24 +51,39 @@ class Instance {
   std::atomic<bool>& changed() const noexcept { return *changed_; }
 
  private:
+  // Connection: a separate controller wired to the component both ways. Owns one reference on each
+  // side; going away, it disconnects both ways, then releases the controller side and the component side.
+  struct Connection {
+    vst3::Ref<vst3::IConnectionPoint> component_side;
+    vst3::Ref<vst3::IConnectionPoint> controller_side;
+    // Main thread. Nothing when either object has no connection point.
+    static std::optional<Connection> between(vst3::Ref<vst3::IComponent>& component,
+                                             vst3::Ref<vst3::IEditController>& controller);
+    Connection(vst3::Ref<vst3::IConnectionPoint> component, vst3::Ref<vst3::IConnectionPoint> controller) noexcept
+        : component_side(std::move(component)), controller_side(std::move(controller)) {}
+    Connection(Connection&&) noexcept = default;
+    Connection& operator=(Connection&&) noexcept = default;
+    ~Connection();
+  };
+
   Instance() = default;
   // Main thread, during creation: buses, processing set-up, activation; the latency last.
   std::expected<void, std::string> set_up(std::uint32_t rate);
 
-  // Everything below is set during creation and fixed afterwards (see create()). The destructor
-  // releases them in its own fixed order, not in reverse order of declaration.
-  std::string name_;
+  // Set during creation and fixed afterwards. Declared in reverse teardown order: after the destructor's
+  // plug-in calls, the members go from the last to the first, so the module (first) goes last and no
+  // plug-in code is unloaded while a plug-in object is held.
   std::optional<module::Module> module_;
-  vst3::Ref<vst3::IHostApplication> host_;
-  vst3::Ref<vst3::IComponent> component_;
-  vst3::Ref<vst3::IAudioProcessor> processor_;
-  vst3::Ref<vst3::IEditController> controller_;
-  bool separate_controller_ = false;
-  vst3::Ref<vst3::IConnectionPoint> component_connection_;
-  vst3::Ref<vst3::IConnectionPoint> controller_connection_;
   vst3::Ref<vst3::IComponentHandler> handler_;
+  vst3::Ref<vst3::IHostApplication> host_;
+  vst3::Ref<vst3::IEditController> controller_;
+  vst3::Ref<vst3::IAudioProcessor> processor_;
+  vst3::Ref<vst3::IComponent> component_;
   std::shared_ptr<com::SharedEdits> edits_;
   std::shared_ptr<std::atomic<bool>> changed_;
+  std::string name_;
+  std::optional<Connection> connection_;  // released by the destructor itself, before terminate
+  bool separate_controller_ = false;
   std::size_t max_block_ = 0;
   std::uint32_t latency_ = 0;
 };

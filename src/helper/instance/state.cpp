@@ -9,7 +9,7 @@ namespace {
 // The stream's whole content after a successful getState (whatever the cursor); empty otherwise.
 template <class Side>
 std::vector<std::uint8_t> state_of(Side& side) {
-  auto stream = com::make<com::Stream>();
+  auto stream = vst3::make<com::Stream>();
   if (side.getState(stream.get()) != vst3::kResultOk) return {};
   const auto data = stream->data();
   return {data.begin(), data.end()};
@@ -29,17 +29,17 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> Instance::get_st
 std::expected<void, std::string> Instance::set_state(std::span<const std::uint8_t> component,
                                                      std::span<const std::uint8_t> controller) {
   if (!component.empty()) {
-    auto first = com::make<com::Stream>(component);
+    auto first = vst3::make<com::Stream>(component);
     if (component_->setState(first.get()) != vst3::kResultOk) {
       return std::unexpected("it didn't take its saved settings");
     }
     {
-      auto second = com::make<com::Stream>(component);
+      auto second = vst3::make<com::Stream>(component);
       if (controller_) (void)controller_->setComponentState(second.get());  // result ignored
     }
   }
   if (!controller.empty() && separate_controller_ && controller_) {
-    auto stream = com::make<com::Stream>(controller);
+    auto stream = vst3::make<com::Stream>(controller);
     (void)controller_->setState(stream.get());  // result ignored
   }
   return {};

@@ -31,13 +31,13 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept 
   return true;
 }
 
-std::string text(const char* field, std::size_t size) {
+std::string field_text(const char* field, std::size_t size) {
   const void* zero = std::memchr(field, 0, size);
   const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : size;
   return utf8::repaired(std::string_view(field, length));
 }
 
-std::string hex(const vst3::Uid& cid) {
+std::string cid_text(const vst3::Uid& cid) {
   std::string out;
   out.reserve(32);
   for (const std::uint8_t byte : cid.bytes) {

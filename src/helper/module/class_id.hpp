@@ -11,10 +11,10 @@
 namespace tidewell_vsthost::helper::module {
 
 // The bytes of a fixed-size char field up to its first zero byte, as UTF-8 (invalid sequences become U+FFFD).
-std::string text(const char* field, std::size_t size);
+std::string field_text(const char* field, std::size_t size);
 
 // 32 upper-case hex digits, the 16 bytes in order.
-std::string hex(const vst3::Uid& cid);
+std::string cid_text(const vst3::Uid& cid);
 
 // Equal after mapping A-Z onto a-z, and nothing else (no other folding).
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept;

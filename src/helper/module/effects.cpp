@@ -11,7 +11,7 @@ namespace {
 
 template <std::size_t N>
 std::string text_of(const char (&field)[N]) {
-  return text(field, N);
+  return field_text(field, N);
 }
 
 bool is_instrument(std::string_view piece) { return equal_ignoring_ascii_case(piece, "instrument"); }
@@ -64,7 +64,7 @@ std::vector<Found> Module::effects(std::string_view bundle_path) const {
     if (!info || info->category != vst3::kAudioModuleClass || lists_instrument(info->kinds)) continue;
     found.push_back(Found{
         .path = std::string(bundle_path),
-        .cid = hex(info->cid),
+        .cid = cid_text(info->cid),
         .name = std::move(info->name),
         .vendor = info->vendor.empty() ? factory_vendor : std::move(info->vendor),
         .kinds = std::move(info->kinds),

@@ -4,10 +4,9 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <utility>
 
-#include "helper/module/class_id.hpp"
+#include "utf8.hpp"
 
 namespace tidewell_vsthost::helper::module {
 
@@ -16,7 +15,7 @@ std::expected<Library, std::string> Library::open(const std::string& path) {
   if (handle != nullptr) return Library(handle);
   const char* why = ::dlerror();
   if (why == nullptr) return std::unexpected("dlopen failed, but system did not report the error");
-  return std::unexpected(text(why, std::strlen(why)));
+  return std::unexpected(utf8::repaired(why));
 }
 
 Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}

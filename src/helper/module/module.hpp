@@ -10,7 +10,7 @@
 
 #include "found.hpp"
 #include "helper/module/library.hpp"
-#include "platform/bundle.hpp"
+#include "platform/platform.hpp"
 #include "vst3/factory.hpp"
 #include "vst3/ref.hpp"
 

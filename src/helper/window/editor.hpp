@@ -3,7 +3,7 @@
 // it, one reference (hold) on each. At most one per process; owned and used by the main thread.
 
 #include "helper/window/frame.hpp"
-#include "platform/window.hpp"
+#include "platform/platform.hpp"
 #include "vst3/ref.hpp"
 #include "vst3/view.hpp"
 

@@ -3,28 +3,27 @@
 
 #include "helper/window/editor_job.hpp"
 
-#include <memory>
+#include <utility>
 
 #include "helper/window/window.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::window {
 
-void run_editor_job(void* context) {
-  const std::unique_ptr<EditorJob> job(static_cast<EditorJob*>(context));
+void run_editor_job(EditorJob job) {
   EditorResult result;
-  if (job->show) {
-    result = open(*job->shared->instance);
+  if (job.show) {
+    result = open(*job.shared->instance);
   } else {
     hide();
   }
-  job->reply.send(std::move(result));
+  job.reply.send(std::move(result));
   // The job goes here: its reference to Shared, then the sending end.
 }
 
-std::expected<void, std::string> request_editor(const SharedRef& shared, bool show) {
+std::expected<void, std::string> request_editor(const instance::SharedRef& shared, bool show) {
   auto [sender, receiver] = make_reply_channel();
-  platform::dispatch_async(new EditorJob{std::move(sender), shared, show}, &run_editor_job);
+  platform::dispatch_async([job = EditorJob{std::move(sender), shared, show}]() mutable { run_editor_job(std::move(job)); });
   const auto deadline = std::chrono::steady_clock::now() + EDITOR_DEADLINE;
   auto result = receiver.wait_until(deadline);
   if (!result) return std::unexpected<std::string>("its window didn't open in time");
@@ -32,7 +31,7 @@ std::expected<void, std::string> request_editor(const SharedRef& shared, bool sh
 }
 
 void close_editor_on_main_thread() {
-  platform::dispatch_sync(nullptr, [](void*) { drop_editor(); });
+  platform::dispatch_sync([] { drop_editor(); });
 }
 
 }  // namespace tidewell_vsthost::helper::window

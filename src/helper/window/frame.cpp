@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/run_loop.hpp"
+#include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::window {
 
@@ -13,7 +13,7 @@ vst3::tresult Frame::resizeView(vst3::IPlugView* view, vst3::ViewRect* new_size)
   // Differences of 32-bit edges, taken in 64 bits so that no pair of edges can overflow.
   const auto width = std::int64_t{new_size->right} - new_size->left;
   const auto height = std::int64_t{new_size->bottom} - new_size->top;
-  window_.set_content_size(static_cast<double>(width), static_cast<double>(height));
+  window_.resize(static_cast<double>(width), static_cast<double>(height));
   if (view != nullptr) view->onSize(new_size);  // result ignored
   return vst3::kResultOk;
 }

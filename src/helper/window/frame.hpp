@@ -3,13 +3,13 @@
 // Holds its own hold on the window, so it can resize it for as long as the frame lives; owned by
 // its references (the editor record's and the plug-in's).
 
-#include "helper/com/object.hpp"
-#include "platform/window.hpp"
+#include "vst3/object.hpp"
+#include "platform/platform.hpp"
 #include "vst3/view.hpp"
 
 namespace tidewell_vsthost::helper::window {
 
-class Frame final : public com::Object<Frame, vst3::IPlugFrame> {
+class Frame final : public vst3::Object<Frame, vst3::IPlugFrame> {
  public:
   explicit Frame(platform::Window window) noexcept : window_(std::move(window)) {}
 
@@ -21,7 +21,7 @@ class Frame final : public com::Object<Frame, vst3::IPlugFrame> {
   vst3::tresult query_other(const char* id, void** obj) noexcept;
 
  private:
-  friend class com::Object<Frame, vst3::IPlugFrame>;
+  friend class vst3::Object<Frame, vst3::IPlugFrame>;
   ~Frame() = default;
 
   platform::Window window_;

@@ -8,10 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "helper/window/editor.hpp"
-#include "platform/threads.hpp"
-#include "platform/window.hpp"
+#include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::window {
 namespace {
@@ -47,7 +46,7 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
 
   auto& editor = record();
   if (editor) {
-    editor->window.make_key_and_order_front();
+    editor->window.show();
     platform::activate_application();
     return {};
   }
@@ -71,7 +70,7 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
   window.set_title(name);
   window.center();
 
-  auto frame = com::make<Frame>(window.share());
+  auto frame = vst3::make<Frame>(window.share());
   view->setFrame(frame.get());  // result ignored
 
   // On failure the frame, the window and the view are released, in that order.
@@ -81,11 +80,11 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
     view.reset();
     return fail(text);
   };
-  void* parent = window.content_view();
+  void* parent = window.content();
   if (parent == nullptr) return give_up("the window has no view");
   if (view->attached(parent, type) != vst3::kResultOk) return give_up("its window wouldn't open");
 
-  window.make_key_and_order_front();
+  window.show();
   platform::activate_application();
 
   if (resizable) window.on_user_resize(resize_view_with_window(view.get()));
@@ -95,7 +94,7 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
 
 void hide() {
   auto& editor = record();
-  if (editor) editor->window.order_out();
+  if (editor) editor->window.hide();
 }
 
 void drop_editor() {
@@ -106,7 +105,7 @@ void drop_editor() {
   editor.window.on_user_resize({});  // the view is about to go
   editor.view->removed();             // results of the view calls ignored
   editor.view->setFrame(nullptr);
-  editor.window.order_out();
+  editor.window.hide();
   editor.window = {};
   editor.view.reset();
   editor.frame.reset();

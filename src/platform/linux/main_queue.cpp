@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/linux/main_loop.hpp"
 #include "platform/main_queue.hpp"
@@ -27,10 +28,10 @@ class Queue {
   }
 
   // Any thread.
-  void post(void* context, Work work) {
+  void post(Task task) {
     {
       std::lock_guard lock(mutex_);
-      items_.push_back({context, work});
+      items_.push_back(std::move(task));
     }
     const std::uint64_t one = 1;
     while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -44,26 +45,22 @@ class Queue {
     while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
     }
     for (;;) {
-      Item item;
+      Task task;
       {
         std::lock_guard lock(mutex_);
         if (items_.empty()) return;
-        item = items_.front();
+        task = std::move(items_.front());
         items_.pop_front();
       }
-      item.work(item.context);
+      task();
     }
   }
 
   int wake_fd() const { return wake_; }
 
  private:
-  struct Item {
-    void* context = nullptr;
-    Work work = nullptr;
-  };
   std::mutex mutex_;
-  std::deque<Item> items_;
+  std::deque<Task> items_;
   int wake_;
 };
 
@@ -79,31 +76,28 @@ std::vector<linux_loop::LoopSource*>& sources() {
 
 }  // namespace
 
-void dispatch_async(void* context, Work work) { queue().post(context, work); }
+void dispatch_async(Task task) { queue().post(std::move(task)); }
 
-void dispatch_sync(void* context, Work work) {
+void dispatch_sync(Task task) {
   if (is_main_thread()) {
-    work(context);
+    task();
     return;
   }
-  // Waiter: the posted work and the flag that tells the poster it has run. Lives on the poster's
-  // stack, which waits until the main thread is done with it.
-  struct Waiter {
-    void* context;
-    Work work;
+  // The flag that tells the poster its task has run; on the poster's stack, which waits until the
+  // main thread is done with it.
+  struct Done {
     std::mutex mutex;
-    std::condition_variable done_cv;
+    std::condition_variable cv;
     bool done = false;
-  } waiter{context, work, {}, {}, false};
-  queue().post(&waiter, [](void* raw) {
-    auto* w = static_cast<Waiter*>(raw);
-    w->work(w->context);
-    std::lock_guard lock(w->mutex);
-    w->done = true;
-    w->done_cv.notify_one();
+  } done;
+  queue().post([&task, &done] {
+    task();
+    std::lock_guard lock(done.mutex);
+    done.done = true;
+    done.cv.notify_one();
   });
-  std::unique_lock lock(waiter.mutex);
-  waiter.done_cv.wait(lock, [&] { return waiter.done; });
+  std::unique_lock lock(done.mutex);
+  done.cv.wait(lock, [&] { return done.done; });
 }
 
 namespace linux_loop {

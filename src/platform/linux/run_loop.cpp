@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "platform/linux/main_loop.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/run_loop.hpp"
@@ -26,13 +26,13 @@ inline constexpr vst3::uint64 LONGEST_TIMER_MS = 24ull * 60 * 60 * 1000;
 
 // RunLoop: the registered descriptor handlers and timers, each holding one reference on its handler
 // from registration until unregistration. Made at the first query, never destroyed.
-class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>, public linux_loop::LoopSource {
+class RunLoop final : public vst3::Object<RunLoop, vst3::Linux::IRunLoop>, public linux_loop::LoopSource {
  public:
   RunLoop() {
     if (is_main_thread()) {
       linux_loop::add_source(*this);
     } else {
-      dispatch_async(this, [](void* self) { linux_loop::add_source(*static_cast<RunLoop*>(self)); });
+      dispatch_async([this] { linux_loop::add_source(*this); });
     }
   }
 
@@ -128,7 +128,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
   }
 
  private:
-  friend class helper::com::Object<RunLoop, vst3::Linux::IRunLoop>;
+  friend class vst3::Object<RunLoop, vst3::Linux::IRunLoop>;
   ~RunLoop() = default;
 
   // Watch and Timer: one registration each, holding one reference on its handler; shared between the
@@ -185,7 +185,7 @@ class RunLoop final : public helper::com::Object<RunLoop, vst3::Linux::IRunLoop>
 
   // A registration made off the main thread must reach a loop that may be asleep in poll.
   static void wake() {
-    if (!is_main_thread()) dispatch_async(nullptr, [](void*) {});
+    if (!is_main_thread()) dispatch_async([] {});
   }
 
   std::mutex mutex_;  // guards the lists, the entries' flags and times, and calling_

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tidewell_vsthost::platform {
 
@@ -25,7 +26,6 @@ namespace {
 // new thread once it has started (by Thread::start when it could not start).
 struct Start {
   Thread::Body body;
-  void* context;
   std::string name;
 };
 
@@ -33,10 +33,9 @@ void* thread_main(void* raw) {
   std::unique_ptr<Start> start(static_cast<Start*>(raw));
   // The new thread names itself, so the name is in place before its body runs.
   pthread_setname_np(pthread_self(), start->name.c_str());
-  const Thread::Body body = start->body;
-  void* context = start->context;
+  Thread::Body body = std::move(start->body);
   start.reset();
-  body(context);
+  body();
   return nullptr;
 }
 
@@ -51,8 +50,8 @@ struct AttrGuard {
 
 }  // namespace
 
-std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body, void* context) {
-  auto start = std::make_unique<Start>(Start{body, context, std::string(name).substr(0, 15)});
+std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body) {
+  auto start = std::make_unique<Start>(Start{std::move(body), std::string(name).substr(0, 15)});
   AttrGuard attr;
   if (!attr.ready || pthread_attr_setstacksize(&attr.attr, stack_bytes) != 0) return std::nullopt;
   pthread_t id;

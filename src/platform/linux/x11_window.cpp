@@ -17,6 +17,7 @@
 #include "platform/main_queue.hpp"
 #include "platform/threads.hpp"
 #include "platform/window.hpp"
+#include "vst3/types.hpp"
 
 namespace tidewell_vsthost::platform {
 
@@ -48,7 +49,6 @@ struct Window::State final : x11::WindowEvents {
 
 namespace {
 
-constexpr const char* VIEW_TYPE = "X11EmbedWindowID";
 
 // The window most recently shown; activate_application brings it forward. Main thread only.
 Window::State* last_shown = nullptr;
@@ -95,7 +95,7 @@ void set_text_property(Display* display, ::Window id, Atom property, Atom type, 
 
 }  // namespace
 
-const char* view_type() noexcept { return VIEW_TYPE; }
+const char* view_type() noexcept { return vst3::kPlatformTypeX11EmbedWindowID; }
 
 bool open_screen() { return x11::Screen::get() != nullptr; }
 
@@ -151,7 +151,7 @@ Window::~Window() {
   if (is_main_thread()) {
     destroy(state);
   } else {
-    dispatch_async(state, [](void* raw) { destroy(static_cast<State*>(raw)); });
+    dispatch_async([state] { destroy(state); });
   }
 }
 
@@ -186,12 +186,12 @@ void Window::center() {
   XFlush(display);
 }
 
-void* Window::content_view() const noexcept {
+void* Window::content() const noexcept {
   if (state_ == nullptr) return nullptr;
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->id));
 }
 
-void Window::make_key_and_order_front() {
+void Window::show() {
   if (state_ == nullptr) return;
   Display* display = state_->screen.display();
   XMapRaised(display, state_->id);
@@ -202,30 +202,20 @@ void Window::make_key_and_order_front() {
   XFlush(display);
 }
 
-void Window::order_out() {
+void Window::hide() {
   if (state_ == nullptr) return;
   // Withdrawing (unmap plus the note to the window manager) keeps the window for the next show.
   XWithdrawWindow(state_->screen.display(), state_->id, state_->screen.number());
   XFlush(state_->screen.display());
 }
 
-void Window::set_content_size(double width, double height) {
+void Window::resize(double width, double height) {
   if (state_ == nullptr) return;
   if (is_main_thread()) {
     state_->resize(pixels(width), pixels(height));
     return;
   }
-  struct Change {
-    Window window;
-    int width;
-    int height;
-  };
-  auto* change = new Change{share(), pixels(width), pixels(height)};
-  dispatch_async(change, [](void* raw) {
-    auto* c = static_cast<Change*>(raw);
-    c->window.state_->resize(c->width, c->height);
-    delete c;
-  });
+  dispatch_async([window = share(), w = pixels(width), h = pixels(height)] { window.state_->resize(w, h); });
 }
 
 void Window::on_user_resize(ResizeHandler handler) {

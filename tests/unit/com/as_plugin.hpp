@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "helper/com/object.hpp"
+#include "vst3/object.hpp"
 #include "vst3/ref.hpp"
 #include "vst3/types.hpp"
 
@@ -13,7 +13,7 @@ namespace com_test {
 // A new object of class T, owned through its interface I (one reference).
 template <class I, class T, class... Args>
 vst3::Ref<I> make_as(Args&&... args) {
-  return tidewell_vsthost::helper::com::make<T>(std::forward<Args>(args)...);
+  return vst3::make<T>(std::forward<Args>(args)...);
 }
 
 // The identifier with one byte changed.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "as_plugin.hpp"
+#include "unit/com/as_plugin.hpp"
 #include "helper/com/changes.hpp"
 #include "vst3/vst3.hpp"
 

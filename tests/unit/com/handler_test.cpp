@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "as_plugin.hpp"
+#include "unit/com/as_plugin.hpp"
 #include "helper/com/handler.hpp"
 #include "vst3/vst3.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "as_plugin.hpp"
+#include "unit/com/as_plugin.hpp"
 #include "helper/com/host_app.hpp"
 #include "platform/run_loop.hpp"
 #include "vst3/vst3.hpp"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "as_plugin.hpp"
+#include "unit/com/as_plugin.hpp"
 #include "helper/com/message.hpp"
 #include "vst3/vst3.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "as_plugin.hpp"
+#include "unit/com/as_plugin.hpp"
 #include "helper/com/attributes.hpp"
 #include "helper/com/changes.hpp"
 #include "helper/com/handler.hpp"

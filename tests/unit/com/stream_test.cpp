@@ -25,7 +25,7 @@ struct Fixture {
   vst3::Ref<com::Stream> stream;
   vst3::IBStream* io;
 
-  explicit Fixture(const Bytes& bytes = {}) : stream(com::make<com::Stream>(bytes)), io(stream.get()) {}
+  explicit Fixture(const Bytes& bytes = {}) : stream(vst3::make<com::Stream>(bytes)), io(stream.get()) {}
 
   Bytes data() const { return Bytes(stream->data().begin(), stream->data().end()); }
 

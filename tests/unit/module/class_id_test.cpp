@@ -10,15 +10,15 @@ using namespace tidewell_vsthost::helper::module;
 
 const std::string FFFD = "\xEF\xBF\xBD";
 
-std::string text_of(std::string_view field) { return text(field.data(), field.size()); }
+std::string text_of(std::string_view field) { return field_text(field.data(), field.size()); }
 
 TEST(Text, StopsAtTheFirstZeroOrTakesTheWholeField) {
   EXPECT_EQ(text_of(std::string_view("Delay\0garbage\xFF", 14)), "Delay");
   EXPECT_EQ(text_of(std::string_view("\0Delay", 6)), "");
   EXPECT_EQ(text_of("Full field"), "Full field");
   const std::string sixty_four(64, 'N');
-  EXPECT_EQ(text(sixty_four.data(), 64), sixty_four);
-  EXPECT_EQ(text(sixty_four.data(), 10), std::string(10, 'N'));  // never reads past the field
+  EXPECT_EQ(field_text(sixty_four.data(), 64), sixty_four);
+  EXPECT_EQ(field_text(sixty_four.data(), 10), std::string(10, 'N'));  // never reads past the field
 }
 
 TEST(Text, ReplacesEachMaximalInvalidSubpartWithOneReplacementCharacter) {
@@ -48,17 +48,17 @@ TEST(Text, ReplacesEachMaximalInvalidSubpartWithOneReplacementCharacter) {
 TEST(ClassId, HexWritesUpperCaseDigitsInByteOrder) {
   vst3::Uid cid;
   for (std::uint8_t i = 0; i < 16; ++i) cid.bytes[i] = i;
-  EXPECT_EQ(hex(cid), "000102030405060708090A0B0C0D0E0F");
-  EXPECT_EQ(hex(vst3::make_uid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802)), "E831FF31F2D54301928EBBEE25697802");
-  EXPECT_EQ(hex(vst3::Uid{}), std::string(32, '0'));
+  EXPECT_EQ(cid_text(cid), "000102030405060708090A0B0C0D0E0F");
+  EXPECT_EQ(cid_text(vst3::make_uid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802)), "E831FF31F2D54301928EBBEE25697802");
+  EXPECT_EQ(cid_text(vst3::Uid{}), std::string(32, '0'));
 }
 
-TEST(ClassId, ReadsBackWhatHexWritesInEitherCase) {
+TEST(ClassId, ReadsBackWhatCidTextWritesInEitherCase) {
   for (int start = 0; start < 256; start += 16) {
     vst3::Uid cid;
     for (std::size_t i = 0; i < 16; ++i) cid.bytes[i] = static_cast<std::uint8_t>(start + 15 * i + 7);
-    SCOPED_TRACE(hex(cid));
-    EXPECT_EQ(cid_of(hex(cid)), cid);
+    SCOPED_TRACE(cid_text(cid));
+    EXPECT_EQ(cid_of(cid_text(cid)), cid);
   }
   const auto cid = cid_of("e831ff31f2d54301928ebbee25697802");
   ASSERT_TRUE(cid.has_value());

@@ -9,10 +9,12 @@
 #include "helper/window/editor_job.hpp"
 #include "helper/window/reply.hpp"
 #include "platform/main_queue.hpp"
-#include "pump.hpp"
+#include "unit/platform/pump.hpp"
 #include "x_probe.hpp"
 
 namespace window_test {
+using platform_test::pump_for;
+using platform_test::pump_until;
 namespace {
 
 namespace window = tidewell_vsthost::helper::window;
@@ -57,9 +59,9 @@ TEST(ReplyChannel, DeadlinePassesAndALateSendIsDiscarded) {
 }
 
 TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
   auto [sender, receiver] = window::make_reply_channel();
-  window::run_editor_job(new window::EditorJob{std::move(sender), shared, false});  // hide, on the main thread
+  window::run_editor_job(window::EditorJob{std::move(sender), shared, false});  // hide, on the main thread
   const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->has_value());
@@ -67,17 +69,17 @@ TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
 }
 
 TEST(EditorJob, JobWhoseWaiterHasGoneStillRunsHarmlessly) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
   {
     auto [sender, receiver] = window::make_reply_channel();
-    tidewell_vsthost::platform::dispatch_async(new window::EditorJob{std::move(sender), shared, false},
-                                               &window::run_editor_job);
+    tidewell_vsthost::platform::dispatch_async(
+        [job = window::EditorJob{std::move(sender), shared, false}]() mutable { window::run_editor_job(std::move(job)); });
   }  // the receiving end is dropped before the job runs
   EXPECT_TRUE(pump_until([&] { return shared.use_count() == 1; }));
 }
 
 TEST(EditorJob, RequestFromTheServingThreadIsAnsweredByTheMainThread) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::Shared>();
+  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
   std::atomic<bool> done{false};
   std::expected<void, std::string> result = std::unexpected<std::string>("not answered");
   std::thread serving([&] {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fake_plugin.hpp"
-#include "pump.hpp"
+#include "unit/platform/pump.hpp"
 #include "x_probe.hpp"
 
 #include "helper/window/editor_job.hpp"
@@ -15,6 +15,8 @@
 #include "vst3/run_loop.hpp"
 
 namespace window_test {
+using platform_test::pump_for;
+using platform_test::pump_until;
 namespace {
 
 namespace window = tidewell_vsthost::helper::window;

@@ -7,7 +7,7 @@
 
 #include "platform/linux/main_loop.hpp"
 
-namespace window_test {
+namespace platform_test {
 
 // Turns the main loop (on the test's thread, the main one) until `done` holds or `limit` passes.
 inline bool pump_until(const std::function<bool()>& done,
@@ -28,4 +28,4 @@ inline void pump_for(std::chrono::milliseconds span) {
   }
 }
 
-}  // namespace window_test
+}  // namespace platform_test

@@ -18,10 +18,9 @@
 #include "platform/run_loop.hpp"
 #include "vst3/ref.hpp"
 #include "vst3/run_loop.hpp"
-#include "pump.hpp"
-#include "x_probe.hpp"
+#include "unit/platform/pump.hpp"
 
-namespace window_test {
+namespace platform_test {
 namespace {
 
 using vst3::Linux::IEventHandler;
@@ -285,4 +284,4 @@ TEST(RunLoop, OneRunLoopAnswersForTheProcess) {
 }
 
 }  // namespace
-}  // namespace window_test
+}  // namespace platform_test

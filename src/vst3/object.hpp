@@ -12,37 +12,37 @@
 #include "vst3/funknown.hpp"
 #include "vst3/ref.hpp"
 
-namespace tidewell_vsthost::helper::com {
+namespace vst3 {
 
-// Self may define `vst3::tresult query_other(const char* id, void** obj) noexcept` to answer one more
+// Self may define `tresult query_other(const char* id, void** obj) noexcept` to answer one more
 // interface with another object (on Linux: the run loop); otherwise only FUnknown and Interface answer.
 template <class Self, class Interface>
 class Object : public Interface {
  public:
   // Any thread. A null out pointer or id is refused instead of written through.
-  vst3::tresult queryInterface(const vst3::TUID id, void** obj) noexcept override {
-    if (obj == nullptr || id == nullptr) return vst3::kInvalidArgument;
-    if (vst3::matches(id, vst3::FUnknown::iid) || vst3::matches(id, Interface::iid)) {
+  tresult queryInterface(const TUID id, void** obj) noexcept override {
+    if (obj == nullptr || id == nullptr) return kInvalidArgument;
+    if (matches(id, FUnknown::iid) || matches(id, Interface::iid)) {
       count_.fetch_add(1, std::memory_order_relaxed);
       *obj = static_cast<Interface*>(this);
-      return vst3::kResultOk;
+      return kResultOk;
     }
     if constexpr (requires(Self& self) { self.query_other(id, obj); }) {
       return static_cast<Self*>(this)->query_other(id, obj);
     }
-    return vst3::kNoInterface;
+    return kNoInterface;
   }
 
   // Any thread.
-  vst3::uint32 addRef() noexcept override {
-    return static_cast<vst3::uint32>(count_.fetch_add(1, std::memory_order_relaxed) + 1);
+  uint32 addRef() noexcept override {
+    return static_cast<uint32>(count_.fetch_add(1, std::memory_order_relaxed) + 1);
   }
 
   // Any thread; the last release destroys the object before returning 0.
-  vst3::uint32 release() noexcept override {
+  uint32 release() noexcept override {
     const std::int64_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete static_cast<Self*>(this);
-    return static_cast<vst3::uint32>(left);
+    return static_cast<uint32>(left);
   }
 
  protected:
@@ -57,10 +57,10 @@ class Object : public Interface {
 
 // Makes a host-side object; the caller owns its first reference. Exhausted memory ends the process.
 template <class T, class... Args>
-vst3::Ref<T> make(Args&&... args) {
+Ref<T> make(Args&&... args) {
   T* object = new (std::nothrow) T(std::forward<Args>(args)...);
   if (object == nullptr) std::abort();
-  return vst3::Ref<T>::adopt(object);
+  return Ref<T>::adopt(object);
 }
 
-}  // namespace tidewell_vsthost::helper::com
+}  // namespace vst3

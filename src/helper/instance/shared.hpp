@@ -7,13 +7,13 @@
 
 #include "helper/instance/instance.hpp"
 
-namespace tidewell_vsthost::helper {
+namespace tidewell_vsthost::helper::instance {
 
 struct Shared {
-  std::unique_ptr<instance::Instance> instance;
+  std::unique_ptr<Instance> instance;
 };
 
 // std::shared_ptr's counts are atomic: references may be taken and dropped on any thread.
 using SharedRef = std::shared_ptr<Shared>;
 
-}  // namespace tidewell_vsthost::helper
+}  // namespace tidewell_vsthost::helper::instance
