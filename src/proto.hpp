@@ -50,7 +50,7 @@ struct Header {
 // Any thread (pure). The header bytes: tag, then the length as little-endian u32.
 std::array<std::uint8_t, HEADER_SIZE> header_bytes(std::uint8_t tag, std::uint32_t length) noexcept;
 
-// Reads a header from its 5 bytes.
+// Any thread (pure). Reads a header from its 5 bytes.
 Header header_of(std::span<const std::uint8_t, HEADER_SIZE> bytes) noexcept;
 
 // Any thread (pure). The length field for a payload of `size` bytes, or nothing when it does not fit the u32 field
@@ -84,23 +84,23 @@ struct Block {
   std::span<float> right;
 };
 
-// Decodes a block payload; nothing unless its length is 4 + 8n. The channels are the payload's own
-// samples, so changing them changes the payload, which then is the encoded block with that cookie.
-// Serving thread: called for every block; copies nothing, allocates nothing.
+// Any thread (pure). Decodes a block payload; nothing unless its length is 4 + 8n. The channels are the
+// payload's own samples, so changing them changes the payload, which then is the encoded block with that
+// cookie. Copies nothing, allocates nothing: the serving thread decodes every block with it.
 std::optional<Block> block_of(Payload& payload) noexcept;
 
-// Encodes a block payload: cookie, every left sample, every right sample. Any thread; one allocation
-// of exactly the payload size. (The serve loop needs none: a block processed in place is its reply.)
+// Any thread (pure). Encodes a block payload: cookie, every left sample, every right sample. One
+// allocation of exactly the payload size. (The serve loop needs none: a block processed in place is its reply.)
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
                                       std::span<const float> right);
 
-// Encodes a state payload: the component length (its low 32 bits), the component bytes, the
-// controller bytes. Serving thread: one allocation of exactly the payload size.
+// Any thread (pure). Encodes a state payload: the component length (its low 32 bits), the component
+// bytes, the controller bytes. One allocation of exactly the payload size (the serving thread's state reply).
 std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
                                       std::span<const std::uint8_t> controller);
 
-// Encodes a ready payload: the latency, then the name's bytes. Main thread, at start-up; one
-// allocation of exactly the payload size.
+// Any thread (pure). Encodes a ready payload: the latency, then the name's bytes. One allocation of
+// exactly the payload size (the main thread's ready frame at start-up).
 std::vector<std::uint8_t> ready_bytes(std::uint32_t latency, std::string_view name);
 
 // StateParts: the two parts of a state payload, as views into the payload they were split from.
@@ -110,8 +110,8 @@ struct StateParts {
   std::span<const std::uint8_t> controller;
 };
 
-// Splits a state payload; nothing when it is shorter than 4 bytes or than 4 + component length.
-// Serving thread: copies nothing, allocates nothing.
+// Any thread (pure). Splits a state payload; nothing when it is shorter than 4 bytes or than
+// 4 + component length. Copies nothing, allocates nothing (the serving thread's set-state requests).
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept;
 
 }  // namespace tidewell_vsthost::proto

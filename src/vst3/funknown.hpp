@@ -1,6 +1,6 @@
 #pragma once
 // FUnknown and IPluginBase: the root of every VST 3 interface. Slot order is binary layout:
-// no virtual destructor and no extra virtual may ever be added to these classes.
+// no virtual destructor and no extra virtual may ever be added to these classes. Thread tags: see vst3.hpp.
 
 #include "vst3/types.hpp"
 
@@ -8,8 +8,12 @@ namespace vst3 {
 
 class FUnknown {
  public:
+  // Plug-ins: [any thread] on every host-side object (its count is atomic).
+  // We: [main thread], asking plug-in objects only during scan and run start-up.
   virtual tresult queryInterface(const TUID iid, void** obj) = 0;
+  // We: [any thread]; a run-loop registration takes its handler's reference on the registering thread.
   virtual uint32 addRef() = 0;
+  // We: [any thread]; plug-in objects on the main thread, run-loop handlers on the unregistering one.
   virtual uint32 release() = 0;
   static constexpr Uid iid = make_uid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
@@ -19,7 +23,9 @@ class FUnknown {
 
 class IPluginBase : public FUnknown {
  public:
+  // [main thread] instance creation, with our host application: the component, then a separate controller.
   virtual tresult initialize(FUnknown* context) = 0;
+  // [main thread] teardown: a separate controller, then the component.
   virtual tresult terminate() = 0;
   static constexpr Uid iid = make_uid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
 

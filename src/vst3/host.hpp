@@ -1,6 +1,6 @@
 #pragma once
 // Interfaces that the host implements and hands to a plug-in: host application, component handler,
-// messages, attribute lists, streams and parameter changes.
+// messages, attribute lists, streams and parameter changes. Thread tags: see vst3.hpp.
 
 #include "vst3/funknown.hpp"
 
@@ -8,7 +8,9 @@ namespace vst3 {
 
 class IHostApplication : public FUnknown {
  public:
+  // We: [not called]. Plug-ins: [any thread]; both keep no state and call nothing back.
   virtual tresult getName(char16* name) = 0;  // a String128
+  // [any thread] a new message or attribute list, owned by the caller.
   virtual tresult createInstance(TUID cid, TUID iid, void** obj) = 0;
   static constexpr Uid iid = make_uid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 
@@ -18,9 +20,13 @@ class IHostApplication : public FUnknown {
 
 class IComponentHandler : public FUnknown {
  public:
+  // We: [not called]. Plug-ins: [any thread], mostly from the editor; none calls back or blocks for long.
   virtual tresult beginEdit(ParamID id) = 0;
+  // [any thread], from inside process too: queued (one short lock) for the next block that starts.
   virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;
+  // [any thread] marks the state changed.
   virtual tresult endEdit(ParamID id) = 0;
+  // [any thread] marks the state changed; nothing is restarted.
   virtual tresult restartComponent(int32 flags) = 0;
   static constexpr Uid iid = make_uid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
@@ -31,6 +37,7 @@ class IComponentHandler : public FUnknown {
 class IAttributeList : public FUnknown {
  public:
   using AttrID = const char*;
+  // We: [not called], all eight. Plug-ins: [any thread], one thread at a time per list (there is no lock).
   virtual tresult setInt(AttrID id, int64 value) = 0;
   virtual tresult getInt(AttrID id, int64* value) = 0;
   virtual tresult setFloat(AttrID id, double value) = 0;
@@ -47,6 +54,7 @@ class IAttributeList : public FUnknown {
 
 class IMessage : public FUnknown {
  public:
+  // We: [not called], all three. Plug-ins: [any thread], one thread at a time per message (there is no lock).
   virtual FIDString getMessageID() = 0;
   virtual void setMessageID(FIDString id) = 0;
   virtual IAttributeList* getAttributes() = 0;  // borrowed: no reference added for the caller
@@ -58,6 +66,7 @@ class IMessage : public FUnknown {
 
 class IBStream : public FUnknown {
  public:
+  // We: [not called], all four. Plug-ins: [serving thread], only inside the state call that passed the stream.
   virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;
   virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;
   virtual tresult seek(int64 pos, int32 mode, int64* result) = 0;
@@ -70,6 +79,7 @@ class IBStream : public FUnknown {
 
 class IParamValueQueue : public FUnknown {
  public:
+  // We: [not called], all four (points are added before process). Plug-ins: [serving thread], inside process only.
   virtual ParamID getParameterId() = 0;
   virtual int32 getPointCount() = 0;
   virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;
@@ -82,6 +92,7 @@ class IParamValueQueue : public FUnknown {
 
 class IParameterChanges : public FUnknown {
  public:
+  // We: [not called], all three (queues are made before process). Plug-ins: [serving thread], inside process only.
   virtual int32 getParameterCount() = 0;
   virtual IParamValueQueue* getParameterData(int32 index) = 0;                  // borrowed
   virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;  // borrowed
