@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace tidewell_vsthost::proto {
 
@@ -25,10 +26,22 @@ std::uint32_t u32_at(const std::uint8_t* bytes) noexcept {
 // The floats that hold `size` bytes.
 constexpr std::size_t float_count(std::size_t size) noexcept { return (size + sizeof(float) - 1) / sizeof(float); }
 
-void append(std::vector<std::uint8_t>& out, const void* from, std::size_t count) {
-  const auto* bytes = static_cast<const std::uint8_t*>(from);
-  if (count != 0) out.insert(out.end(), bytes, bytes + count);
-}
+// Filling: a payload made at its final size once, then filled piece by piece with plain copies.
+// (Growing a reserved vector by insert trips a false -Wstringop-overflow in GCC 12 at -O3.)
+class Filling {
+ public:
+  explicit Filling(std::size_t size) : out_(size) {}
+  Filling& put(const void* from, std::size_t count) noexcept {
+    if (count != 0) std::memcpy(out_.data() + at_, from, count);
+    at_ += count;
+    return *this;
+  }
+  std::vector<std::uint8_t> done() && noexcept { return std::move(out_); }
+
+ private:
+  std::vector<std::uint8_t> out_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -77,12 +90,9 @@ std::optional<Block> block_of(Payload& payload) noexcept {
 
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
                                       std::span<const float> right) {
-  std::vector<std::uint8_t> out;
-  out.reserve(COOKIE_SIZE + left.size_bytes() + right.size_bytes());
-  append(out, &cookie, sizeof cookie);
-  append(out, left.data(), left.size_bytes());
-  append(out, right.data(), right.size_bytes());
-  return out;
+  Filling out(COOKIE_SIZE + left.size_bytes() + right.size_bytes());
+  out.put(&cookie, sizeof cookie).put(left.data(), left.size_bytes()).put(right.data(), right.size_bytes());
+  return std::move(out).done();
 }
 
 std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
@@ -90,20 +100,17 @@ std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
   // Only the low 32 bits fit the field. A component of 4 GiB or more makes the payload itself too
   // long for a frame's length, so such a payload is refused by the frame writer, never sent garbled.
   const auto component_length = static_cast<std::uint32_t>(component.size());
-  std::vector<std::uint8_t> out;
-  out.reserve(LENGTH_SIZE + component.size() + controller.size());
-  append(out, &component_length, sizeof component_length);
-  append(out, component.data(), component.size());
-  append(out, controller.data(), controller.size());
-  return out;
+  Filling out(LENGTH_SIZE + component.size() + controller.size());
+  out.put(&component_length, sizeof component_length)
+      .put(component.data(), component.size())
+      .put(controller.data(), controller.size());
+  return std::move(out).done();
 }
 
 std::vector<std::uint8_t> ready_bytes(std::uint32_t latency, std::string_view name) {
-  std::vector<std::uint8_t> out;
-  out.reserve(LENGTH_SIZE + name.size());
-  append(out, &latency, sizeof latency);
-  append(out, name.data(), name.size());
-  return out;
+  Filling out(LENGTH_SIZE + name.size());
+  out.put(&latency, sizeof latency).put(name.data(), name.size());
+  return std::move(out).done();
 }
 
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept {

@@ -46,7 +46,9 @@ TEST(RunFraming, LargestRequestIsReadInFullAndOneByteMoreEndsServing) {
   EXPECT_EQ(state->tag, tag::STATE);
   EXPECT_EQ(client.request(0), error_frame("an unknown request"));
   // One byte more: serving ends at the header, while the input is still open.
-  ASSERT_TRUE(client.send_raw(std::string(1, '\x03') + le32(max_frame + 1)));
+  std::string header = le32(max_frame + 1);
+  header.insert(header.begin(), '\x03');
+  ASSERT_TRUE(client.send_raw(header));
   EXPECT_TRUE(client.output_ends(std::chrono::seconds(10)));
   const Exit exit = client.child().finish(std::chrono::seconds(10));
   EXPECT_FALSE(exit.timed_out);

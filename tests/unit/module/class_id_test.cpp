@@ -70,15 +70,15 @@ TEST(ClassId, RejectsAnythingElse) {
   const std::string good = "000102030405060708090A0B0C0D0E0F";
   for (const std::string& bad : {
            std::string(),
-           good.substr(0, 31),                // 31 characters
-           good + "0",                        // 33 characters
-           "G" + good.substr(1),              // not a hex digit
-           good.substr(0, 30) + "0g",
-           good.substr(0, 30) + "\xC3\xA9",   // 32 bytes, but one character is not ASCII
-           good.substr(0, 31) + "\xB0",
-           good.substr(0, 30) + "+F",         // a sign is not a digit
-           good.substr(0, 30) + " F",
-           "0x" + good.substr(2),
+           std::string("000102030405060708090A0B0C0D0E0"),    // 31 characters
+           std::string("000102030405060708090A0B0C0D0E0F0"),  // 33 characters
+           std::string("G00102030405060708090A0B0C0D0E0F"),   // not a hex digit
+           std::string("000102030405060708090A0B0C0D0E0g"),
+           std::string("000102030405060708090A0B0C0D0E\xC3\xA9"),  // 32 bytes, but one character is not ASCII
+           std::string("000102030405060708090A0B0C0D0E0\xB0"),
+           std::string("000102030405060708090A0B0C0D0E+F"),   // a sign is not a digit
+           std::string("000102030405060708090A0B0C0D0E F"),
+           std::string("0x0102030405060708090A0B0C0D0E0F"),
            std::string("00010203040506070809\0A0B0C0D0E0F", 32),
        }) {
     SCOPED_TRACE(bad);
