@@ -22,6 +22,10 @@ class Changes final : public vst3::Object<Changes, vst3::IParameterChanges> {
   // edit in edit order. Allocates the Changes, its two lists and each queue with its points, nothing more.
   static vst3::Ref<Changes> of(std::span<const Edit> edits);
 
+  // Serving thread, before each block: empties the changes for the plug-in's output, keeping every
+  // queue made so far (and its points' storage) for reuse, so a warm block allocates nothing.
+  void clear() noexcept;
+
   // All three: the serving thread, during one process call; no lock. Queues are borrowed: no reference added.
   vst3::int32 getParameterCount() noexcept override;
   vst3::IParamValueQueue* getParameterData(vst3::int32 index) noexcept override;
@@ -31,11 +35,12 @@ class Changes final : public vst3::Object<Changes, vst3::IParameterChanges> {
   friend class vst3::Object<Changes, vst3::IParameterChanges>;
   ~Changes() = default;
 
-  // Position of id in ids_, or ids_.size() when absent.
+  // Position of id among the used queues, or used_ when absent.
   std::size_t position_of(vst3::ParamID id) const noexcept;
 
-  std::vector<vst3::Ref<Queue>> queues_;
-  std::vector<vst3::ParamID> ids_;  // parallel to queues_; each id once
+  std::vector<vst3::Ref<Queue>> queues_;  // the first used_ are in use; the rest wait for reuse
+  std::vector<vst3::ParamID> ids_;        // parallel to queues_; each id once among the used
+  std::size_t used_ = 0;
 };
 
 }  // namespace tidewell_vsthost::helper::com

@@ -21,6 +21,13 @@ class Queue final : public vst3::Object<Queue, vst3::IParamValueQueue> {
   vst3::tresult getPoint(vst3::int32 index, vst3::int32* sampleOffset, vst3::ParamValue* value) noexcept override;
   vst3::tresult addPoint(vst3::int32 sampleOffset, vst3::ParamValue value, vst3::int32* index) noexcept override;
 
+  // Serving thread, between blocks: no points, the storage kept.
+  void clear() noexcept { points_.clear(); }
+  // Serving thread, between blocks: an empty queue of another parameter.
+  void reuse_for(vst3::ParamID id) noexcept {
+    id_ = id;
+    points_.clear();
+  }
   // Appends a point, as addPoint without an index; used while the block's changes are built.
   void append(vst3::int32 sampleOffset, vst3::ParamValue value) { points_.push_back({sampleOffset, value}); }
 

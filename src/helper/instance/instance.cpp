@@ -4,6 +4,7 @@
 #include "helper/instance/instance.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "helper/com/handler.hpp"
@@ -61,6 +62,21 @@ vst3::Ref<vst3::IEditController> separate_controller_of(vst3::IPluginFactory& fa
   auto controller = vst3::Ref<vst3::IEditController>::adopt(static_cast<vst3::IEditController*>(made));
   if (controller->initialize(host) != vst3::kResultOk) return {};  // released on the way out
   return controller;
+}
+
+// Main thread: the channels of main bus 0 in one direction, as the plug-in has it after being asked
+// for stereo: its arrangement's speakers, else the bus's channel count, else stereo.
+std::size_t channels_of(vst3::IComponent& component, vst3::IAudioProcessor& processor, vst3::BusDirection dir) {
+  constexpr std::size_t MOST = 64;  // one speaker per bit of an arrangement
+  vst3::SpeakerArrangement arrangement = vst3::kEmpty;
+  if (processor.getBusArrangement(dir, 0, &arrangement) == vst3::kResultOk && arrangement != vst3::kEmpty) {
+    return static_cast<std::size_t>(std::popcount(arrangement));
+  }
+  vst3::BusInfo info{};
+  if (component.getBusInfo(vst3::kAudio, dir, 0, &info) == vst3::kResultOk && info.channelCount > 0) {
+    return std::min<std::size_t>(static_cast<std::size_t>(info.channelCount), MOST);
+  }
+  return 2;
 }
 
 // Main thread: the controller, the component itself or a separate one, and whether it is separate.
@@ -147,10 +163,14 @@ std::expected<void, std::string> Instance::set_up(std::uint32_t rate) {
 
   vst3::SpeakerArrangement in_arrangement = vst3::kStereo;
   vst3::SpeakerArrangement out_arrangement = vst3::kStereo;
-  // A plug-in that refuses stereo is used all the same.
+  // A plug-in that refuses stereo is used all the same, with the channels it has.
   (void)processor_->setBusArrangements(&in_arrangement, 1, &out_arrangement, 1);
   (void)component_->activateBus(vst3::kAudio, vst3::kInput, 0, 1);
   (void)component_->activateBus(vst3::kAudio, vst3::kOutput, 0, 1);
+  inputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kInput), max_block_);
+  outputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kOutput), max_block_);
+  output_changes_ = vst3::make<com::Changes>();
+  if (controller_) output_values_ = std::make_shared<OutputValues>(controller_.get());
 
   vst3::ProcessSetup setup{};
   setup.processMode = vst3::kRealtime;
@@ -170,6 +190,7 @@ Instance::~Instance() {
   // Also after a failed set-up: switched off whether or not it was ever switched on.
   (void)processor_->setProcessing(0);
   (void)component_->setActive(0);
+  if (output_values_) output_values_->close();  // no value reaches the controller from now on
   connection_.reset();  // disconnects both ways
   if (controller_) {
     (void)controller_->setComponentHandler(nullptr);

@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "helper/com/changes.hpp"
 #include "helper/com/edits.hpp"
+#include "helper/instance/channels.hpp"
+#include "helper/instance/output_values.hpp"
 #include "helper/module/module.hpp"
 #include "vst3/component.hpp"
 #include "vst3/host.hpp"
@@ -31,8 +34,10 @@ class Instance {
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  // Serving thread: one block in place; only the first min(n, max_block) samples change. The plug-in
-  // reads its input from those samples, so after a failure they hold whatever it left in its input.
+  // Serving thread: one block in place, the first min(left, right) samples of each channel; a block
+  // longer than max block goes through the plug-in in consecutive pieces of at most max block, the
+  // pending edits with the first. The parent's stereo is mapped onto the plug-in's own main-bus
+  // channels and back. After a failure the channels hold nothing the caller may send.
   std::expected<void, std::string> process(std::span<float> left, std::span<float> right);
   // Serving thread: the component's and the controller's state (the latter only for a separate controller).
   std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> get_state();
@@ -43,6 +48,9 @@ class Instance {
   const std::string& name() const noexcept { return name_; }
   std::uint32_t latency() const noexcept { return latency_; }
   std::size_t max_block() const noexcept { return max_block_; }
+  // The channels of the plug-in's main input and output bus, as read back at set-up.
+  std::size_t input_channels() const noexcept { return inputs_.count(); }
+  std::size_t output_channels() const noexcept { return outputs_.count(); }
   // Borrowed; null when the plug-in has no controller.
   vst3::IEditController* controller() const noexcept { return controller_.get(); }
   bool separate_controller() const noexcept { return separate_controller_; }
@@ -69,6 +77,11 @@ class Instance {
   Instance() = default;
   // Main thread, during creation: buses, processing set-up, activation; the latency last.
   std::expected<void, std::string> set_up(std::uint32_t rate);
+  // Serving thread: one piece of at most max block samples at `offset`, through the plug-in.
+  vst3::tresult process_piece(std::span<float> left, std::span<float> right, std::size_t offset, std::size_t n,
+                              vst3::IParameterChanges* changes);
+  // Serving thread: the last value of each output parameter the piece reported, kept for the controller.
+  void forward_output_values();
 
   // Set during creation and fixed afterwards. Declared in reverse teardown order: after the destructor's
   // plug-in calls, the members go from the last to the first, so the module (first) goes last and no
@@ -79,9 +92,13 @@ class Instance {
   vst3::Ref<vst3::IEditController> controller_;
   vst3::Ref<vst3::IAudioProcessor> processor_;
   vst3::Ref<vst3::IComponent> component_;
+  vst3::Ref<com::Changes> output_changes_;  // what the processor reports, emptied before each piece
+  std::shared_ptr<OutputValues> output_values_;  // null without a controller
   std::shared_ptr<com::SharedEdits> edits_;
   std::shared_ptr<std::atomic<bool>> changed_;
   std::string name_;
+  Channels inputs_;
+  Channels outputs_;
   std::optional<Connection> connection_;  // released by the destructor itself, before terminate
   bool separate_controller_ = false;
   std::size_t max_block_ = 0;

@@ -19,17 +19,17 @@ TEST(RunBlocks, BlockComesBackTransformedWithItsCookie) {
   auto empty = hosted.client().request(tag::BLOCK, le32(0x01020304));
   EXPECT_EQ(empty, (Frame{tag::BLOCK, le32(0x01020304)}));
 
-  // Longer than the max block (16): the rest comes back as it went.
+  // Longer than the max block (16): processed whole, in two pieces.
   std::vector<float> left(20), right(20);
   for (std::size_t i = 0; i < 20; ++i) left[i] = right[i] = static_cast<float>(i);
   const DecodedBlock longer = hosted.block(left, right, 5);
   for (std::size_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(longer.left[i], i < 16 ? 2.0f * left[i] : left[i]) << i;
-    EXPECT_EQ(longer.right[i], i < 16 ? right[i] - 1.0f : right[i]) << i;
+    EXPECT_EQ(longer.left[i], 2.0f * left[i]) << i;
+    EXPECT_EQ(longer.right[i], right[i] - 1.0f) << i;
   }
   EXPECT_EQ(hosted.log().lines_starting("component process"),
             (std::vector<std::string>{"component process n=3 changes=null", "component process n=0 changes=null",
-                                      "component process n=16 changes=null"}));
+                                      "component process n=16 changes=null", "component process n=4 changes=null"}));
   hosted.expect_clean_end();
 }
 

@@ -158,6 +158,11 @@ TEST_F(ServeTest, ChangeNoticeFollowsTheBlockOnceUntilTheStateIsFetched) {
   EXPECT_TRUE(frames[1].payload.empty());
 }
 
+TEST_F(ServeTest, OutputParameterValuesBringNoChangeNotice) {
+  const auto frames = serve("Meter", concat({block_request(1, {0.5f}, {0.0f}), block_request(2, {0.25f}, {0.0f})}));
+  EXPECT_EQ(tags(frames), (std::vector<std::uint8_t>{proto::reply::BLOCK, proto::reply::BLOCK}));
+}
+
 TEST_F(ServeTest, InputThatEndsOrOverflowsEndsServingWithoutAReply) {
   const auto whole = block_request(1, {1.0f}, {1.0f});
   struct Case {

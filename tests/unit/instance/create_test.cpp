@@ -93,9 +93,11 @@ TEST(InstanceCreate, RefusedStereoIsUsedAllTheSame) {
   Fixture fixture;
   auto made = fixture.create(cid_of_class("Refuses Stereo"));
   ASSERT_TRUE(made) << made.error();
+  // It has one channel each way: it gets the mean of left and right, and its output goes to both.
   std::vector<float> left{1.0f}, right{2.0f};
   ASSERT_TRUE((*made)->process(left, right));
-  EXPECT_EQ(left[0], 2.0f);
+  EXPECT_EQ(left[0], 3.0f);
+  EXPECT_EQ(right[0], 3.0f);
 }
 
 TEST(InstanceCreate, SetUpSeesTheMaxBlockAndTheRateAsGiven) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "instance_fixture.hpp"
+#include "unit/platform/pump.hpp"
 
 namespace {
 
@@ -21,21 +25,106 @@ TEST(InstanceProcess, TransformsTheChannelsInPlaceWithoutChangesWhenNoEditsArePe
   EXPECT_EQ(fixture.log(), (Lines{"component process n=3 changes=null"}));
 }
 
-TEST(InstanceProcess, ProcessesAtMostMaxBlockAndTheShorterChannel) {
+TEST(InstanceProcess, BlockLongerThanMaxBlockIsProcessedWholeInPiecesWithTheEditsInTheFirst) {
   Fixture fixture;
-  auto instance = fixture.created("Gain", 16);
-  std::vector<float> left(20, 1.0f), right(20, 1.0f);
+  auto instance = fixture.created("Single", 16);
+  instance->edits().append(5, 0.25);
+  std::vector<float> left(3 * 16 + 5), right(3 * 16 + 5);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = right[i] = static_cast<float>(i);
   ASSERT_TRUE(instance->process(left, right));
-  EXPECT_EQ(std::vector<float>(left.begin(), left.begin() + 16), std::vector<float>(16, 2.0f));
-  EXPECT_EQ(std::vector<float>(left.begin() + 16, left.end()), std::vector<float>(4, 1.0f));
-  EXPECT_EQ(std::vector<float>(right.begin(), right.begin() + 16), std::vector<float>(16, 0.0f));
-  EXPECT_EQ(std::vector<float>(right.begin() + 16, right.end()), std::vector<float>(4, 1.0f));
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    EXPECT_EQ(left[i], 2.0f * static_cast<float>(i)) << i;
+    EXPECT_EQ(right[i], static_cast<float>(i) - 1.0f) << i;
+  }
+  EXPECT_EQ(fixture.log(), (Lines{"component process n=16 changes=5:0@0.25", "component process n=16 changes=null",
+                                  "component process n=16 changes=null", "component process n=5 changes=null"}));
 
+  // The shorter channel sets the length; the longer one's rest stays as it came.
   std::vector<float> longer{1, 1, 1, 1, 1}, shorter{5, 5, 5};
   ASSERT_TRUE(instance->process(longer, shorter));
   EXPECT_EQ(longer, (std::vector<float>{2, 2, 2, 1, 1}));
   EXPECT_EQ(shorter, (std::vector<float>{4, 4, 4}));
-  EXPECT_EQ(fixture.log(), (Lines{"component process n=16 changes=null", "component process n=3 changes=null"}));
+}
+
+TEST(InstanceProcess, FailingPieceFailsTheWholeBlock) {
+  Fixture fixture;
+  auto instance = fixture.created("Gain", 16);
+  std::vector<float> left(20, 0.0f), right(20, 0.0f);
+  right[16] = command::FAIL;  // the first sample of the second piece
+  const auto result = instance->process(left, right);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "it said 1 to a block");
+  EXPECT_EQ(fixture.log(), (Lines{"component process n=16 changes=null", "component process n=4 changes=null"}));
+}
+
+TEST(InstanceProcess, MainBusesOtherThanStereoGetTheirOwnChannelsMappedFromAndToStereo) {
+  // Output channel c of these classes is 2 x input channel (c mod inputs) + c.
+  struct Case {
+    const char* name;
+    std::size_t inputs, outputs;
+    float left, right;  // what the parent gets for left 0.25 / right 0.5
+  };
+  const Case cases[] = {
+      {"Refuses Stereo", 1, 1, 0.75f, 0.75f},   // mean 0.375, doubled, to both sides
+      {"Mono To Stereo", 1, 2, 0.75f, 1.75f},   // the mean doubled, and doubled plus one
+      {"Stereo To Mono", 2, 1, 0.5f, 0.5f},     // left doubled, to both sides
+      {"Six Channels", 6, 6, 0.5f, 2.0f},       // the first two of six; inputs 3..6 silent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fixture;
+    auto instance = fixture.created(c.name);
+    EXPECT_EQ(instance->input_channels(), c.inputs);
+    EXPECT_EQ(instance->output_channels(), c.outputs);
+    std::vector<float> left{0.25f, 0.25f}, right{0.5f, 0.5f};
+    ASSERT_TRUE(instance->process(left, right));
+    EXPECT_EQ(left, (std::vector<float>{c.left, c.left}));
+    EXPECT_EQ(right, (std::vector<float>{c.right, c.right}));
+    // The plug-in saw its own channel counts, zeroed outputs and silent extra inputs.
+    EXPECT_EQ(fixture.log(), (Lines{"component process n=2 changes=null in=" + std::to_string(c.inputs) +
+                                    " out=" + std::to_string(c.outputs)}));
+  }
+}
+
+TEST(InstanceProcess, EveryChannelBufferIsAlignedForVectorLoads) {
+  Fixture fixture;
+  auto instance = fixture.created("Aligned", 512);
+  for (const std::size_t n : {1, 3, 64, 512}) {
+    SCOPED_TRACE(n);
+    std::vector<float> left(n, 1.0f), right(n, 1.0f);
+    // The caller's samples start 4 bytes into an aligned line, as a request's do after the cookie.
+    std::vector<float> request(1 + 2 * n, 1.0f);
+    ASSERT_TRUE(instance->process(std::span(request).subspan(1, n), std::span(request).subspan(1 + n, n)));
+  }
+  EXPECT_EQ(fixture.log(), (Lines{"component process n=1 changes=null aligned", "component process n=3 changes=null aligned",
+                                  "component process n=64 changes=null aligned",
+                                  "component process n=512 changes=null aligned"}));
+}
+
+TEST(InstanceProcess, OutputParametersReachTheControllerOnTheMainThreadAndAreNoEdits) {
+  Fixture fixture;
+  auto instance = fixture.created("Meter");
+  std::vector<float> left{0.25f, -0.5f, 0.125f}, right{0.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(instance->process(left, right));
+  left = {0.0f, 0.75f, 0.0f};
+  ASSERT_TRUE(instance->process(left, right));
+  // Handed over later, on the main thread, by the main loop: only the latest value of the two blocks.
+  const auto forwarded = [&] {
+    const Lines log = fixture.log();
+    return std::count(log.begin(), log.end(), "component setParamNormalized 20 0.75 main");
+  };
+  EXPECT_TRUE(platform_test::pump_until([&] { return forwarded() == 1; }));
+  platform_test::pump_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(forwarded(), 1);
+  // Not an edit: the next block has no parameter changes and nothing is marked changed.
+  ASSERT_TRUE(instance->process(left, right));
+  EXPECT_FALSE(instance->changed().load());
+  const Lines log = fixture.log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.starts_with("component process n=3 changes=null"); }),
+            3);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.find("MALFORMED") != std::string::npos; }),
+            0);
 }
 
 TEST(InstanceProcess, EmptyBlockStillCallsProcessAndDeliversTheEdits) {
