@@ -1,5 +1,6 @@
 #include "helper/io.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,23 @@
 #include "proto.hpp"
 
 namespace tidewell_vsthost::helper {
+namespace {
+
+// The descriptor may belong to an open file the parent set non-blocking: "not now" is no end of the
+// stream. Waits until it is ready for `events`; false when waiting itself fails (interrupted waits
+// are retried). A hung-up or broken descriptor counts as ready, so the next read or write reports it.
+bool wait_until_ready(int fd, short events) noexcept {
+  pollfd watch{fd, events, 0};
+  for (;;) {
+    const int ready = ::poll(&watch, 1, -1);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+bool not_now(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
 
 std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept {
   ProtocolDescriptors fds{private_copy_of(STDIN_FILENO), private_copy_of(STDOUT_FILENO)};
@@ -28,6 +46,7 @@ bool write_all(int fd, std::span<iovec> pieces) noexcept {
     const ssize_t written = ::writev(fd, &pieces[first], static_cast<int>(pieces.size() - first));
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (not_now(errno) && wait_until_ready(fd, POLLOUT)) continue;
       return false;
     }
     if (written == 0) return false;
@@ -74,6 +93,7 @@ bool Input::read_exact(std::span<std::uint8_t> into) noexcept {
     const ssize_t got = direct ? ::read(fd_, into.data(), into.size()) : ::read(fd_, buffer_.get(), IO_BUFFER_SIZE);
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (not_now(errno) && wait_until_ready(fd_, POLLIN)) continue;
       return false;
     }
     if (got == 0) return false;

@@ -30,7 +30,8 @@ std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept;
 
 // Any thread (start-up frames on the main thread, replies on the serving thread).
 // Writes every byte of the pieces to fd, in order, with as few writes as the descriptor allows
-// (interrupted writes are retried; a write that accepts nothing is a failure). False on failure.
+// (interrupted writes are retried; on a non-blocking descriptor that is full, it waits until it can
+// write; a write that accepts nothing is a failure). False on failure.
 bool write_all(int fd, std::span<iovec> pieces) noexcept;
 
 // Writes one whole frame straight to fd, unbuffered (start-up frames, before the serving thread).
@@ -50,7 +51,8 @@ class Input {
 
   // Serving thread: fills `into` completely, from the buffer first; a read of IO_BUFFER_SIZE bytes or
   // more that finds the buffer empty goes straight into `into`. False at the end of input or on a
-  // read error (interrupted reads are retried).
+  // read error (interrupted reads are retried; on a non-blocking descriptor with nothing to read yet,
+  // it waits until there is).
   bool read_exact(std::span<std::uint8_t> into) noexcept;
 
  private:

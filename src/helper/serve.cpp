@@ -99,7 +99,11 @@ void serve(instance::SharedRef shared, ProtocolDescriptors fds) {
     Output out(fds.out.get());
     serve_requests(shared, in, out);
   }
-  window::close_editor_on_main_thread();
+  // The parent sees the end of output now, whatever the main thread is doing.
+  (void)fds.out.close();
+  (void)fds.in.close();
+  // A main thread stuck in the plug-in gets a bounded time; the process ends either way.
+  (void)window::close_editor_on_main_thread();
   // Other threads (the main loop, the plug-in's) still run: end the process without running static
   // destructors under them. `shared` is deliberately still held: the instance is not torn down.
   ::_exit(0);

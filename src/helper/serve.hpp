@@ -11,9 +11,10 @@ namespace tidewell_vsthost::helper {
 // announces more than MAX_FRAME bytes; returns then, with the output flushed as far as it goes.
 void serve_requests(const instance::SharedRef& shared, Input& in, Output& out);
 
-// Serving thread: the whole serving life. serve_requests, then the editor is closed on the main
-// thread (waiting without a time limit) and the process ends with status 0 through _exit, since the
-// main thread and the plug-in's threads still run. The instance is not torn down. Never returns.
+// Serving thread: the whole serving life. serve_requests; then the protocol descriptors are closed
+// (the parent sees end of output at once), the main thread gets up to DROP_EDITOR_DEADLINE to close
+// the editor, and the process ends with status 0 through _exit, since the main thread and the
+// plug-in's threads still run. The instance is not torn down. Never returns.
 [[noreturn]] void serve(instance::SharedRef shared, ProtocolDescriptors fds);
 
 }  // namespace tidewell_vsthost::helper

@@ -3,6 +3,7 @@
 
 #include "helper/window/editor_job.hpp"
 
+#include <future>
 #include <utility>
 
 #include "helper/window/window.hpp"
@@ -30,8 +31,16 @@ std::expected<void, std::string> request_editor(const instance::SharedRef& share
   return std::move(*result);
 }
 
-void close_editor_on_main_thread() {
-  platform::dispatch_sync([] { drop_editor(); });
+bool close_editor_on_main_thread(std::chrono::milliseconds deadline) {
+  std::promise<void> dropped;
+  std::future<void> done = dropped.get_future();
+  // Posted rather than run synchronously, so the wait can end: if the main thread never gets to it,
+  // the task stays queued until the process ends.
+  platform::dispatch_async([dropped = std::move(dropped)]() mutable {
+    drop_editor();
+    dropped.set_value();
+  });
+  return done.wait_for(deadline) == std::future_status::ready;
 }
 
 }  // namespace tidewell_vsthost::helper::window

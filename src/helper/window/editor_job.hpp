@@ -28,7 +28,12 @@ void run_editor_job(EditorJob job);
 // "its window didn't open in time" when none comes by the deadline. Never blocks past the deadline.
 std::expected<void, std::string> request_editor(const instance::SharedRef& shared, bool show);
 
-// Serving thread, at the end of serving: runs drop_editor on the main thread and waits until it has run.
-void close_editor_on_main_thread();
+// How long the end of serving gives the main thread to drop the editor: a main thread stuck in a
+// plug-in (or in an X server that stopped answering) must not keep the helper alive.
+inline constexpr std::chrono::seconds DROP_EDITOR_DEADLINE{3};
+
+// Serving thread, at the end of serving: has the main thread run drop_editor and waits until it has
+// run or `deadline` has passed. True when it ran in time.
+bool close_editor_on_main_thread(std::chrono::milliseconds deadline = DROP_EDITOR_DEADLINE);
 
 }  // namespace tidewell_vsthost::helper::window

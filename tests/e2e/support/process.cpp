@@ -84,6 +84,11 @@ Child Child::spawn(const std::string& path, const std::vector<std::string>& argv
   if (options.stdin_pipe) in.emplace();
   Pipe out;
   Pipe err;
+  if (options.nonblocking_ends) {
+    // The flag belongs to the open file the child inherits, as when a parent hands over such ends.
+    if (in) set_nonblocking(in->read);
+    set_nonblocking(out.write);
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -26,6 +26,7 @@ struct Exit {
 // A plain value owned by the caller.
 struct SpawnOptions {
   bool stdin_pipe = false;        // give the child a pipe as standard input (otherwise /dev/null)
+  bool nonblocking_ends = false;  // the child's ends of its input and output pipes are O_NONBLOCK
   std::vector<std::string> env;   // "NAME=value" entries added to the test's environment
 };
 
