@@ -1,6 +1,7 @@
 #include "controller.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "editor.hpp"
 #include "ids.hpp"
@@ -43,11 +44,11 @@ tresult Controller::getState(IBStream* state) noexcept {
   return write_controller_state(*state) ? kResultOk : kResultFalse;
 }
 
-int32 Controller::getParameterCount() noexcept { return kParamCount; }
+int32 Controller::getParameterCount() noexcept { return static_cast<int32>(std::size(kParamIds)); }
 
 tresult Controller::getParameterInfo(int32 paramIndex, ParameterInfo* info) noexcept {
-  if (info == nullptr) return kInvalidArgument;
-  return describe(paramIndex, *info) ? kResultOk : kInvalidArgument;
+  if (info == nullptr || paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
+  return describe(kParamIds[paramIndex], *info) ? kResultOk : kInvalidArgument;
 }
 
 tresult Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, char16* string) noexcept {

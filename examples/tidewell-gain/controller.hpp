@@ -3,6 +3,7 @@
 // reference each on the host's component handler and the connected peer; the host owns it.
 
 #include <atomic>
+#include <span>
 
 #include "object.hpp"
 #include "params.hpp"
@@ -29,6 +30,7 @@ class Controller final : public Object<Controller, vst3::IEditController, vst3::
   vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) noexcept override;
   vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) noexcept override;
   vst3::ParamValue getParamNormalized(vst3::ParamID id) noexcept override;
+  // Also how the host hands over the processor's Peak reading; that is no edit and is never saved.
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) noexcept override;
   vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) noexcept override;
   vst3::IPlugView* createView(vst3::FIDString name) noexcept override;
@@ -42,14 +44,20 @@ class Controller final : public Object<Controller, vst3::IEditController, vst3::
   // main thread, like setComponentHandler.
   vst3::Ref<vst3::IComponentHandler> component_handler() const noexcept { return handler_.share(); }
 
+  // For the editor: the parameters this controller lists, in its order. Any thread.
+  std::span<const vst3::ParamID> params() const noexcept { return kParamIds; }
+
  private:
   friend class Object<Controller, vst3::IEditController, vst3::IConnectionPoint>;
   ~Controller() = default;
 
-  std::atomic<double>& slot(vst3::ParamID id) noexcept { return id == kGainId ? gain_ : pan_; }
+  std::atomic<double>& slot(vst3::ParamID id) noexcept {
+    return id == kGainId ? gain_ : id == kPanId ? pan_ : peak_;
+  }
 
   std::atomic<double> gain_{kGainDefault};
   std::atomic<double> pan_{kPanDefault};
+  std::atomic<double> peak_{0.0};  // the last reading the host passed on; not part of any state
   vst3::Ref<vst3::IComponentHandler> handler_;
   vst3::Ref<vst3::IConnectionPoint> peer_;
   bool initialized_ = false;

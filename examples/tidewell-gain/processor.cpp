@@ -1,5 +1,6 @@
 #include "processor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,6 +65,7 @@ tresult Processor::activateBus(MediaType type, BusDirection dir, int32 index, TB
 
 tresult Processor::setActive(TBool state) noexcept {
   active_ = state != 0;
+  meter_.reset();
   if (!active_) processing_ = false;
   return kResultOk;
 }
@@ -110,6 +112,7 @@ tresult Processor::setupProcessing(ProcessSetup* setup) noexcept {
   if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) || setup->maxSamplesPerBlock <= 0) {
     return kInvalidArgument;
   }
+  meter_.set_rate(setup->sampleRate);
   return kResultOk;
 }
 
@@ -129,7 +132,7 @@ void Processor::apply(IParameterChanges* changes) noexcept {
     const int32 points = queue->getPointCount();
     int32 offset = 0;
     double value = 0.0;
-    if (!is_param(id) || points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    if (!is_param(id) || is_read_only(id) || points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
     const auto v = normalized(value);
     if (!v) continue;
     (id == kGainId ? gain_ : pan_).store(*v, std::memory_order_relaxed);
@@ -150,23 +153,38 @@ tresult Processor::process(ProcessData* data) noexcept {
   const float factors[2] = {static_cast<float>(gain * pan_left(pan)), static_cast<float>(gain * pan_right(pan))};
 
   out.silenceFlags = 0;
-  if (out.channelBuffers32 == nullptr) return kResultOk;
-  for (int32 c = 0; c < out.numChannels; ++c) {
-    float* dst = out.channelBuffers32[c];
-    if (dst == nullptr) continue;
-    const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
-                           in->channelBuffers32[c] != nullptr;
-    const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
-    if (silent) {
-      for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
-      if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
-      continue;
+  float peak = 0.0f;
+  if (out.channelBuffers32 != nullptr) {
+    for (int32 c = 0; c < out.numChannels; ++c) {
+      float* dst = out.channelBuffers32[c];
+      if (dst == nullptr) continue;
+      const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
+                             in->channelBuffers32[c] != nullptr;
+      const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
+      if (silent) {
+        for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
+        if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
+        continue;
+      }
+      const float* src = in->channelBuffers32[c];
+      const float factor = c < 2 ? factors[c] : static_cast<float>(gain);
+      for (int32 i = 0; i < n; ++i) {
+        dst[i] = src[i] * factor;  // also right when src == dst
+        peak = std::max(peak, std::fabs(dst[i]));
+      }
     }
-    const float* src = in->channelBuffers32[c];
-    const float factor = c < 2 ? factors[c] : static_cast<float>(gain);
-    for (int32 i = 0; i < n; ++i) dst[i] = src[i] * factor;  // also right when src == dst
   }
+  report_peak(data->outputParameterChanges, meter_.next(peak, n), n);
   return kResultOk;
+}
+
+void Processor::report_peak(IParameterChanges* changes, double reading, int32 samples) noexcept {
+  if (changes == nullptr) return;  // a host that takes no output values
+  const ParamID id = kPeakId;
+  int32 index = 0;
+  IParamValueQueue* queue = changes->addParameterData(&id, &index);  // borrowed from the host
+  // The reading describes the block as a whole: it stands at the block's last sample.
+  if (queue != nullptr) queue->addPoint(samples - 1, reading, &index);
 }
 
 uint32 Processor::getTailSamples() noexcept { return kNoTail; }

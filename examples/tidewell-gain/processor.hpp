@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "meter.hpp"
 #include "object.hpp"
 #include "params.hpp"
 
@@ -39,7 +40,8 @@ class Processor final
   vst3::uint32 getLatencySamples() noexcept override;
   vst3::tresult setupProcessing(vst3::ProcessSetup* setup) noexcept override;
   vst3::tresult setProcessing(vst3::TBool state) noexcept override;
-  // The audio thread: neither allocates nor blocks.
+  // The audio thread: neither allocates nor blocks. Reports the Peak reading through the host's
+  // outputParameterChanges after every block with sound.
   vst3::tresult process(vst3::ProcessData* data) noexcept override;
   vst3::uint32 getTailSamples() noexcept override;
 
@@ -52,13 +54,17 @@ class Processor final
   friend class Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint>;
   ~Processor() = default;
 
-  // Takes the last point of each queue of a known parameter; other ids and NaN values are ignored.
+  // The audio thread. Takes the last point of each queue of a parameter the host may change; other ids
+  // (Peak among them) and NaN values are ignored.
   void apply(vst3::IParameterChanges* changes) noexcept;
+  // The audio thread: one Peak point at the block's end, when the host gave output changes.
+  void report_peak(vst3::IParameterChanges* changes, double reading, vst3::int32 samples) noexcept;
   // Tells the connected controller the current values in a "gain-state" message, when the host can make one.
   void send_values() noexcept;
 
   std::atomic<double> gain_{kGainDefault};
   std::atomic<double> pan_{kPanDefault};
+  PeakMeter meter_;  // the audio thread while processing; reset and timed by the set-up calls
   vst3::Ref<vst3::IHostApplication> host_;
   vst3::Ref<vst3::IConnectionPoint> peer_;
   bool initialized_ = false;
