@@ -26,8 +26,6 @@ inline constexpr double kPanDefault = 0.5;
 inline constexpr vst3::ParamID kPeakId = 2;
 inline constexpr double kPeakFloorDb = -60.0;
 
-// Every parameter in the order the controller lists them.
-inline constexpr vst3::ParamID kParamIds[] = {kGainId, kPanId, kPeakId};
 
 // The normalised values of the two saved parameters: what the processor applies and the controller shows.
 struct Values {

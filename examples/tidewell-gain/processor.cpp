@@ -34,7 +34,7 @@ tresult Processor::terminate() noexcept {
 
 tresult Processor::getControllerClassId(TUID classId) noexcept {
   if (classId == nullptr) return kInvalidArgument;
-  std::memcpy(classId, kControllerCid.data(), 16);
+  std::memcpy(classId, variant_.controller_cid.data(), 16);
   return kResultOk;
 }
 
@@ -48,8 +48,8 @@ tresult Processor::getBusInfo(MediaType type, BusDirection dir, int32 index, Bus
   if (bus == nullptr || type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   bus->mediaType = kAudio;
   bus->direction = dir;
-  bus->channelCount = 2;
-  copy_text(dir == kInput ? "Stereo In" : "Stereo Out", bus->name, 128);
+  bus->channelCount = variant_.channels;
+  copy_text(dir == kInput ? variant_.input_bus : variant_.output_bus, bus->name, 128);
   bus->busType = kMain;
   bus->flags = kDefaultActive;
   return kResultOk;
@@ -88,14 +88,15 @@ tresult Processor::getState(IBStream* state) noexcept {
 tresult Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) noexcept {
   if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
-  // Only what it has: one stereo bus each way.
-  const bool stereo = numIns == 1 && numOuts == 1 && inputs[0] == kStereo && outputs[0] == kStereo;
-  return stereo && !active_ ? kResultTrue : kResultFalse;
+  // Only what it has: one bus of its own arrangement each way.
+  const SpeakerArrangement own = variant_.arrangement;
+  const bool fits = numIns == 1 && numOuts == 1 && inputs[0] == own && outputs[0] == own;
+  return fits && !active_ ? kResultTrue : kResultFalse;
 }
 
 tresult Processor::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) noexcept {
   if (arr == nullptr || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
-  *arr = kStereo;
+  *arr = variant_.arrangement;
   return kResultOk;
 }
 
@@ -132,7 +133,8 @@ void Processor::apply(IParameterChanges* changes) noexcept {
     const int32 points = queue->getPointCount();
     int32 offset = 0;
     double value = 0.0;
-    if (!is_param(id) || is_read_only(id) || points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    if (!lists(variant_, id) || is_read_only(id) || points <= 0) continue;
+    if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
     const auto v = normalized(value);
     if (!v) continue;
     (id == kGainId ? gain_ : pan_).store(*v, std::memory_order_relaxed);
@@ -151,6 +153,8 @@ tresult Processor::process(ProcessData* data) noexcept {
   const double gain = gain_factor(gain_.load(std::memory_order_relaxed));
   const double pan = pan_.load(std::memory_order_relaxed);
   const float factors[2] = {static_cast<float>(gain * pan_left(pan)), static_cast<float>(gain * pan_right(pan))};
+  // The balance applies to a stereo pair only; every other channel, and the mono one, takes the gain alone.
+  const int32 balanced = variant_.channels == 2 ? 2 : 0;
 
   out.silenceFlags = 0;
   float peak = 0.0f;
@@ -167,7 +171,7 @@ tresult Processor::process(ProcessData* data) noexcept {
         continue;
       }
       const float* src = in->channelBuffers32[c];
-      const float factor = c < 2 ? factors[c] : static_cast<float>(gain);
+      const float factor = c < balanced ? factors[c] : static_cast<float>(gain);
       for (int32 i = 0; i < n; ++i) {
         dst[i] = src[i] * factor;  // also right when src == dst
         peak = std::max(peak, std::fabs(dst[i]));

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "controller.hpp"
-#include "ids.hpp"
 #include "meter.hpp"
 
 namespace tidewell_gain {
@@ -26,7 +25,7 @@ int extent(int32 from, int32 to) noexcept {
 }  // namespace
 
 View::View(Controller& controller) noexcept : controller_(retain(&controller)) {
-  for (const ParamID id : controller.params()) {
+  for (const ParamID id : controller.variant().params) {
     if (!is_read_only(id) && bar_count_ < kMaxBars) bar_ids_[bar_count_++] = id;
   }
 }
@@ -237,7 +236,7 @@ void View::paint() noexcept {
   Scene scene;
   scene.width = width_;
   scene.height = height_;
-  scene.title = kEffectName;
+  scene.title = controller_->variant().name;
   scene.bar_count = bar_count_;
   for (int i = 0; i < bar_count_; ++i) {
     const ParamID id = bar_ids_[i];
@@ -249,8 +248,12 @@ void View::paint() noexcept {
   scene.toggle = tall ? "less" : "more";
   if (tall) {
     char line[96];
-    std::snprintf(line, sizeof line, "Amplitude x%.3f   left x%.2f   right x%.2f", gain_factor(values.gain),
-                  pan_left(values.pan), pan_right(values.pan));
+    if (lists(controller_->variant(), kPanId)) {
+      std::snprintf(line, sizeof line, "Amplitude x%.3f   left x%.2f   right x%.2f", gain_factor(values.gain),
+                    pan_left(values.pan), pan_right(values.pan));
+    } else {
+      std::snprintf(line, sizeof line, "Amplitude x%.3f", gain_factor(values.gain));
+    }
     scene.notes.emplace_back(line);
     scene.notes.emplace_back("Click or drag a bar to set its value.");
     std::snprintf(line, sizeof line, "Peak: loudest output sample, falls %.0f dB/s.", kPeakFallDbPerSecond);

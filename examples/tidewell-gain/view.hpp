@@ -1,8 +1,9 @@
 #pragma once
 // View: the effect's editor on Linux, an X11 child window embedded in the host's window, showing one bar
-// per editable parameter that the user clicks or drags to edit it, and the Peak strip, which only shows. Owns one reference on its controller, on the
-// frame, on the host's run loop and on its two loop handlers, and (while attached) its Surface; the host
-// owns the view. Every call on it comes from the host's main thread.
+// per editable parameter that the user clicks or drags to edit it, and the Peak strip, which only shows.
+// Owns one reference on its controller, on the frame, on the host's run loop and on its two loop handlers,
+// and (while attached) its Surface; the host owns the view. Every call on it comes from the host's main
+// thread.
 
 #include <memory>
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ inline std::string example_bundle() { return std::string(test_paths::examples) +
 // The classes of the bundle, as its README lists them.
 inline constexpr const char* kStereoCid = "BE2E0A9121BD9807C3EB818A0B8E437E";
 inline constexpr const char* kStereoControllerCid = "7B3885852F3D76222B66D6785C84A6B9";
+inline constexpr const char* kMonoCid = "DD70E2FC0F64C27C323D768B3A6D940E";
+inline constexpr const char* kMonoControllerCid = "4734FEED98CB680BBC9A8837F24AC9FE";
 
 // The parameter ids of the README's table.
 inline constexpr vst3::ParamID kGain = 0;

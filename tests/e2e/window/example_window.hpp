@@ -18,6 +18,8 @@ using window_test::XProbe;
 inline std::string example_bundle() { return std::string(test_paths::examples) + "/TidewellGain.vst3"; }
 inline constexpr const char* kExampleCid = "BE2E0A9121BD9807C3EB818A0B8E437E";
 inline constexpr const char* kExampleTitle = "Tidewell Gain";
+inline constexpr const char* kMonoCid = "DD70E2FC0F64C27C323D768B3A6D940E";
+inline constexpr const char* kMonoTitle = "Tidewell Gain Mono";
 
 // The example editor's geometry at its width of 360: the Gain bar's track starts at x 56, is 228
 // pixels wide and spans rows 36 to 59; its first pixel stands for 0 and its last for 1, linearly.
@@ -30,14 +32,19 @@ inline constexpr int kGainBarMiddleY = 48;
 // The more/less box at the top right (x 308..347, y 6..23), which asks for the other height.
 inline constexpr int kToggleX = 328;
 inline constexpr int kToggleY = 14;
-// The Peak strip under the Pan bar: as wide as the Gain bar, rows 100 to 111. Its fill, from the left,
-// is lround(reading x 228) pixels of kPeakFill; the track it fills is kTrack.
+// The Peak strip under the Pan bar: as wide as the Gain bar, rows 100 to 111 (68 to 79 in the mono
+// effect's editor, which has no Pan bar). Its fill, from the left, is lround(reading x 228) pixels of
+// kPeakFill; the track it fills is kTrack, the editor's ground kBackground.
 inline constexpr int kPeakStripY = 100;
+inline constexpr int kMonoPeakStripY = 68;
 inline constexpr int kPeakStripHeight = 12;
 inline constexpr unsigned long kPeakFill = 0x6CC66C;
 inline constexpr unsigned long kTrack = 0x39424E;
+inline constexpr unsigned long kBackground = 0x20262E;
 
-inline double gain_value_at(int x) { return static_cast<double>(x - kGainBarX) / static_cast<double>(kGainBarWidth - 1); }
+inline double gain_value_at(int x) {
+  return static_cast<double>(x - kGainBarX) / static_cast<double>(kGainBarWidth - 1);
+}
 // The example's Gain: -60 dB at 0 to +12 dB at 1, linear in dB.
 inline double gain_factor(double value) { return std::pow(10.0, (-60.0 + 72.0 * value) / 20.0); }
 
