@@ -43,21 +43,21 @@ tresult Controller::getState(IBStream* state) noexcept {
   return write_controller_state(*state) ? kResultOk : kResultFalse;
 }
 
-int32 Controller::getParameterCount() noexcept { return kParamCount; }
+int32 Controller::getParameterCount() noexcept { return static_cast<int32>(variant_.params.size()); }
 
 tresult Controller::getParameterInfo(int32 paramIndex, ParameterInfo* info) noexcept {
-  if (info == nullptr) return kInvalidArgument;
-  return describe(paramIndex, *info) ? kResultOk : kInvalidArgument;
+  if (info == nullptr || paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
+  return describe(variant_.params[static_cast<std::size_t>(paramIndex)], *info) ? kResultOk : kInvalidArgument;
 }
 
 tresult Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, char16* string) noexcept {
-  if (string == nullptr || !is_param(id)) return kInvalidArgument;
+  if (string == nullptr || !lists(variant_, id)) return kInvalidArgument;
   copy_text(text_of(id, valueNormalized), string, 128);
   return kResultOk;
 }
 
 tresult Controller::getParamValueByString(ParamID id, char16* string, ParamValue* valueNormalized) noexcept {
-  if (string == nullptr || valueNormalized == nullptr || !is_param(id)) return kInvalidArgument;
+  if (string == nullptr || valueNormalized == nullptr || !lists(variant_, id)) return kInvalidArgument;
   const auto value = value_of(id, ascii_of(string, 128));
   if (!value) return kResultFalse;
   *valueNormalized = *value;
@@ -72,11 +72,11 @@ ParamValue Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
   return normalized_of(id, plainValue);
 }
 
-ParamValue Controller::getParamNormalized(ParamID id) noexcept { return is_param(id) ? slot(id).load() : 0.0; }
+ParamValue Controller::getParamNormalized(ParamID id) noexcept { return lists(variant_, id) ? slot(id).load() : 0.0; }
 
 tresult Controller::setParamNormalized(ParamID id, ParamValue value_normalized) noexcept {
   const auto v = normalized(value_normalized);
-  if (!is_param(id) || !v) return kInvalidArgument;
+  if (!lists(variant_, id) || !v) return kInvalidArgument;
   slot(id).store(*v);
   return kResultOk;
 }

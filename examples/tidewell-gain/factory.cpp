@@ -8,6 +8,7 @@
 #include "ids.hpp"
 #include "processor.hpp"
 #include "text.hpp"
+#include "variant.hpp"
 
 namespace tidewell_gain {
 
@@ -21,13 +22,16 @@ struct ClassEntry {
   Uid cid;
   const char* category;
   const char* name;
+  const char* sub_categories;  // empty for a controller
 };
 
 constexpr ClassEntry kClasses[] = {
-    {kProcessorCid, kAudioModuleClass, kEffectName},
-    {kControllerCid, kComponentControllerClass, kControllerName},
+    {kStereoEffect.processor_cid, kAudioModuleClass, kStereoEffect.name, kStereoEffect.sub_categories},
+    {kStereoEffect.controller_cid, kComponentControllerClass, kStereoEffect.controller_name, ""},
+    {kMonoEffect.processor_cid, kAudioModuleClass, kMonoEffect.name, kMonoEffect.sub_categories},
+    {kMonoEffect.controller_cid, kComponentControllerClass, kMonoEffect.controller_name, ""},
 };
-constexpr int32 kClassCount = 2;
+constexpr int32 kClassCount = static_cast<int32>(std::size(kClasses));
 
 // Processor and controller talk only through messages and state streams, so they could live apart.
 constexpr uint32 kDistributable = 1;
@@ -49,7 +53,7 @@ tresult class_info(int32 index, Info* info) noexcept {
   copy_text(e->name, info->name, std::size(info->name));
   if constexpr (requires(const Info& i) { i.classFlags; }) {
     info->classFlags = kDistributable;
-    copy_text(e->cid == kProcessorCid ? kSubCategories : "", info->subCategories, sizeof info->subCategories);
+    copy_text(e->sub_categories, info->subCategories, sizeof info->subCategories);
     copy_text(kVendor, info->vendor, std::size(info->vendor));
     copy_text(kVersion, info->version, std::size(info->version));
     copy_text(kInterfaceVersion, info->sdkVersion, std::size(info->sdkVersion));
@@ -57,10 +61,10 @@ tresult class_info(int32 index, Info* info) noexcept {
   return kResultOk;
 }
 
-// Hands out the interface iid of a new object, then drops the creation reference.
+// Hands out the interface iid of a new object made as the given variant, then drops the creation reference.
 template <class T>
-tresult hand_out(const char* iid, void** obj) noexcept {
-  const auto object = make<T>();
+tresult hand_out(const char* iid, void** obj, const Variant& variant) noexcept {
+  const auto object = make<T>(variant);
   if (!object) return kOutOfMemory;
   return object->queryInterface(iid, obj);
 }
@@ -87,8 +91,10 @@ tresult Factory::createInstance(FIDString cid, FIDString interface_id, void** ob
   if (obj == nullptr) return kInvalidArgument;
   *obj = nullptr;
   if (cid == nullptr || interface_id == nullptr) return kInvalidArgument;
-  if (matches(cid, kProcessorCid)) return hand_out<Processor>(interface_id, obj);
-  if (matches(cid, kControllerCid)) return hand_out<Controller>(interface_id, obj);
+  for (const Variant* variant : kVariants) {
+    if (matches(cid, variant->processor_cid)) return hand_out<Processor>(interface_id, obj, *variant);
+    if (matches(cid, variant->controller_cid)) return hand_out<Controller>(interface_id, obj, *variant);
+  }
   return kNoInterface;
 }
 

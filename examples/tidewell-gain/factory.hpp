@@ -1,5 +1,6 @@
 #pragma once
-// Factory: the module's class factory, offering the processor and the controller class. Owns one reference
+// Factory: the module's class factory, offering a processor and a controller class for each of the
+// stereo and the mono effect. Owns one reference
 // on the host context it was given, if any; made afresh for each GetPluginFactory call and owned by its caller.
 
 #include "object.hpp"

@@ -6,20 +6,24 @@ namespace {
 constexpr int kLabelWidth = 44;
 constexpr int kValueWidth = 64;
 constexpr int kBarHeight = 24;
+constexpr int kMeterHeight = 12;
+constexpr int kFirstRow = 36;
+constexpr int kRowStep = 32;
 constexpr int kSmallestBar = 20;
 constexpr int kReach = 6;
 
 }  // namespace
 
-Layout layout_for(int width, int height) noexcept {
+Layout layout_for(int width, int height, int bar_count) noexcept {
   (void)height;  // rows sit at fixed heights; a shorter view simply cuts the notes off
   Layout l;
   l.toggle = Box{width - l.margin - 40, 6, 40, 18};
   const int bar_x = l.margin + kLabelWidth;
   int bar_w = width - bar_x - l.margin - kValueWidth;
   if (bar_w < kSmallestBar) bar_w = kSmallestBar;
-  l.bars[0] = Box{bar_x, 36, bar_w, kBarHeight};
-  l.bars[1] = Box{bar_x, 76, bar_w, kBarHeight};
+  const int bars = bar_count < 1 ? 1 : bar_count > kMaxBars ? kMaxBars : bar_count;
+  for (int i = 0; i < kMaxBars; ++i) l.bars[i] = Box{bar_x, kFirstRow + i * kRowStep, bar_w, kBarHeight};
+  l.meter = Box{bar_x, kFirstRow + bars * kRowStep, bar_w, kMeterHeight};
   l.value_x = bar_x + bar_w + 8;
   l.notes_baseline = 132;
   return l;

@@ -1,5 +1,6 @@
 #pragma once
-// Where the editor puts things: the title, the size box, one bar per parameter and the notes below.
+// Where the editor puts things: the title, the size box, one bar per editable parameter, the Peak strip
+// under them and the notes below.
 // Plain geometry in pixels of the view, shared by the drawing and the hit tests.
 
 namespace tidewell_gain {
@@ -19,8 +20,8 @@ struct Box {
   bool contains(int px, int py) const noexcept { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-// Bar 0 is Gain, bar 1 is Pan.
-inline constexpr int kBarCount = 2;
+// At most two bars: Gain, then Pan.
+inline constexpr int kMaxBars = 2;
 
 // Layout: the positions of everything the editor draws for one view size; a plain value made by
 // layout_for for each paint and each hit test.
@@ -28,15 +29,17 @@ struct Layout {
   int margin = 12;
   int title_baseline = 20;
   Box toggle;              // the "more"/"less" box that asks the host for the other size
-  Box bars[kBarCount];     // the track of each bar; its fill shows the normalised value
-  int label_x = 12;        // "Gain", "Pan", left of the bars
+  Box bars[kMaxBars];      // the track of each bar; its fill shows the normalised value
+  Box meter;               // the Peak strip: as wide as the bars, thinner, in the row after the last bar
+  int label_x = 12;        // "Gain", "Pan", "Peak", left of the bars
   int value_x = 0;         // the value texts, right of the bars
   int notes_baseline = 0;  // first line of notes (drawn only while it fits the height)
   int note_step = 16;
 };
 
-// The layout for a view of this size; the bars take whatever width is left between label and value.
-Layout layout_for(int width, int height) noexcept;
+// The layout for a view of this size with `bar_count` bars (1 or 2); the bars take whatever width is left
+// between label and value. Both sizes keep every row: the compact one ends just below the Peak strip.
+Layout layout_for(int width, int height, int bar_count) noexcept;
 
 // The normalised value that a pointer at x stands for on a bar: 0 at its left edge, 1 at its right,
 // clamped outside.

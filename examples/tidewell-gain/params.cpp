@@ -10,6 +10,7 @@ namespace tidewell_gain {
 namespace {
 
 constexpr double kGainSpanDb = kGainMaxDb - kGainMinDb;
+constexpr double kPeakSpanDb = 0.0 - kPeakFloorDb;
 
 std::string_view trim(std::string_view text) noexcept {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -54,37 +55,57 @@ double pan_left(double value) noexcept { return value <= 0.5 ? 1.0 : 2.0 * (1.0 
 
 double pan_right(double value) noexcept { return value >= 0.5 ? 1.0 : 2.0 * value; }
 
-bool is_param(vst3::ParamID id) noexcept { return id == kGainId || id == kPanId; }
+double peak_normalized(float magnitude) noexcept {
+  // Written so that NaN, which fails every comparison, reads as silence.
+  if (!(magnitude > 0.0f)) return 0.0;
+  const double v = (20.0 * std::log10(static_cast<double>(magnitude)) - kPeakFloorDb) / kPeakSpanDb;
+  return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+}
 
-bool describe(vst3::int32 index, vst3::ParameterInfo& info) noexcept {
-  if (index != 0 && index != 1) return false;
-  const bool gain = index == 0;
-  info.id = gain ? kGainId : kPanId;
-  copy_text(gain ? "Gain" : "Pan", info.title, 128);
-  copy_text(gain ? "Gain" : "Pan", info.shortTitle, 128);
-  copy_text(gain ? "dB" : "", info.units, 128);
+double peak_db(double value) noexcept { return kPeakFloorDb + kPeakSpanDb * value; }
+
+bool is_param(vst3::ParamID id) noexcept { return id == kGainId || id == kPanId || id == kPeakId; }
+
+bool is_read_only(vst3::ParamID id) noexcept { return id == kPeakId; }
+
+bool describe(vst3::ParamID id, vst3::ParameterInfo& info) noexcept {
+  if (!is_param(id)) return false;
+  const char* title = id == kGainId ? "Gain" : id == kPanId ? "Pan" : "Peak";
+  info.id = id;
+  copy_text(title, info.title, 128);
+  copy_text(title, info.shortTitle, 128);
+  copy_text(id == kPanId ? "" : "dB", info.units, 128);
   info.stepCount = 0;
-  info.defaultNormalizedValue = gain ? kGainDefault : kPanDefault;
+  info.defaultNormalizedValue = id == kGainId ? kGainDefault : id == kPanId ? kPanDefault : 0.0;
   info.unitId = 0;
-  info.flags = vst3::kCanAutomate;
+  // A host offers no automation lane and no edit for a read-only parameter.
+  info.flags = is_read_only(id) ? vst3::kIsReadOnly : vst3::kCanAutomate;
   return true;
 }
 
 double plain_of(vst3::ParamID id, double value) noexcept {
   const double v = normalized(value).value_or(0.0);
-  return id == kGainId ? gain_db(v) : id == kPanId ? (v * 2.0 - 1.0) * 100.0 : v;
+  if (id == kGainId) return gain_db(v);
+  if (id == kPanId) return (v * 2.0 - 1.0) * 100.0;
+  if (id == kPeakId) return peak_db(v);
+  return v;
 }
 
 double normalized_of(vst3::ParamID id, double plain) noexcept {
-  const double v = id == kGainId ? (plain - kGainMinDb) / kGainSpanDb : id == kPanId ? (plain / 100.0 + 1.0) / 2.0 : plain;
+  double v = plain;
+  if (id == kGainId) v = (plain - kGainMinDb) / kGainSpanDb;
+  if (id == kPanId) v = (plain / 100.0 + 1.0) / 2.0;
+  if (id == kPeakId) v = (plain - kPeakFloorDb) / kPeakSpanDb;
   return normalized(v).value_or(0.0);
 }
 
 std::string text_of(vst3::ParamID id, double value) {
   char buffer[32];
-  if (id == kGainId) {
-    const double db = gain_db(normalized(value).value_or(0.0));
-    std::snprintf(buffer, sizeof buffer, "%+.1f dB", db);
+  if (id == kGainId || id == kPeakId) {
+    const double v = normalized(value).value_or(0.0);
+    // The bottom of the meter stands for everything quieter, not for -60 dB exactly.
+    if (id == kPeakId && v == 0.0) return "<-60 dB";
+    std::snprintf(buffer, sizeof buffer, "%+.1f dB", id == kGainId ? gain_db(v) : peak_db(v));
     const std::string text = buffer;
     return text == "+0.0 dB" || text == "-0.0 dB" ? "0.0 dB" : text;
   }
@@ -99,11 +120,12 @@ std::string text_of(vst3::ParamID id, double value) {
 
 std::optional<double> value_of(vst3::ParamID id, std::string_view text) {
   text = trim(text);
-  if (id == kGainId) {
+  if (id == kPeakId && text == "<-60 dB") return 0.0;
+  if (id == kGainId || id == kPeakId) {
     if (ends_with_unit(text, "db")) text.remove_suffix(2);
     const auto db = number(text);
     if (!db) return std::nullopt;
-    return normalized_of(kGainId, *db);
+    return normalized_of(id, *db);
   }
   if (id == kPanId) {
     if (text == "C" || text == "c") return kPanDefault;

@@ -1,5 +1,5 @@
 #pragma once
-// The effect's two parameters: their ids, ranges, texts and the gains they stand for. Plain functions of
+// The effect's parameters: their ids, ranges, texts and the gains they stand for. Plain functions of
 // normalised values; shared by the processor and the controller so that both read values the same way.
 
 #include <optional>
@@ -20,9 +20,14 @@ inline constexpr double kGainDefault = (0.0 - kGainMinDb) / (kGainMaxDb - kGainM
 inline constexpr vst3::ParamID kPanId = 1;
 inline constexpr double kPanDefault = 0.5;
 
-inline constexpr vst3::int32 kParamCount = 2;
+// Peak (read-only, an output of the processor): the loudest output sample of recent blocks, all channels
+// together, on a dB scale: normalised 0..1 maps linearly onto -60..0 dBFS; quieter reads 0, louder (clipping)
+// reads 1. Never saved and never edited; the host passes the processor's value on to the controller.
+inline constexpr vst3::ParamID kPeakId = 2;
+inline constexpr double kPeakFloorDb = -60.0;
 
-// The normalised values of both parameters: what the processor applies and the controller shows.
+
+// The normalised values of the two saved parameters: what the processor applies and the controller shows.
 struct Values {
   double gain = kGainDefault;
   double pan = kPanDefault;
@@ -37,18 +42,23 @@ double gain_factor(double normalized) noexcept;
 // Per-channel factors of a normalised pan: the side turned away from is attenuated, the other stays at 1.
 double pan_left(double normalized) noexcept;
 double pan_right(double normalized) noexcept;
+// The Peak reading of a linear sample magnitude: 0 at -60 dBFS and below (and for NaN), 1 at 0 dBFS and above.
+double peak_normalized(float magnitude) noexcept;
+double peak_db(double normalized) noexcept;
 
-// Describes parameter `index` (0 or 1); false for any other index.
-bool describe(vst3::int32 index, vst3::ParameterInfo& info) noexcept;
+// Describes parameter `id`; false for an id that is none of the above.
+bool describe(vst3::ParamID id, vst3::ParameterInfo& info) noexcept;
 bool is_param(vst3::ParamID id) noexcept;
+// True for the parameters only the processor sets (Peak): never edited, never saved.
+bool is_read_only(vst3::ParamID id) noexcept;
 
-// Plain value (dB for gain, -100..+100 for pan) of a normalised value, and back (clamped to the range).
+// Plain value (dB for gain and peak, -100..+100 for pan) of a normalised value, and back (clamped to the range).
 double plain_of(vst3::ParamID id, double normalized) noexcept;
 double normalized_of(vst3::ParamID id, double plain) noexcept;
 
-// Display text, e.g. "-6.0 dB", "0.0 dB", "+3.5 dB"; "L40", "C", "R100".
+// Display text, e.g. "-6.0 dB", "0.0 dB", "+3.5 dB"; "L40", "C", "R100"; peak "-6.0 dB", "<-60 dB" at 0.
 std::string text_of(vst3::ParamID id, double normalized);
-// Reads such a text back (also a bare number: dB for gain, -100..+100 for pan); empty when unreadable.
+// Reads such a text back (also a bare number: dB for gain and peak, -100..+100 for pan); empty when unreadable.
 std::optional<double> value_of(vst3::ParamID id, std::string_view text);
 
 }  // namespace tidewell_gain

@@ -1,5 +1,6 @@
 #include "processor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +34,7 @@ tresult Processor::terminate() noexcept {
 
 tresult Processor::getControllerClassId(TUID classId) noexcept {
   if (classId == nullptr) return kInvalidArgument;
-  std::memcpy(classId, kControllerCid.data(), 16);
+  std::memcpy(classId, variant_.controller_cid.data(), 16);
   return kResultOk;
 }
 
@@ -47,8 +48,8 @@ tresult Processor::getBusInfo(MediaType type, BusDirection dir, int32 index, Bus
   if (bus == nullptr || type != kAudio || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   bus->mediaType = kAudio;
   bus->direction = dir;
-  bus->channelCount = 2;
-  copy_text(dir == kInput ? "Stereo In" : "Stereo Out", bus->name, 128);
+  bus->channelCount = variant_.channels;
+  copy_text(dir == kInput ? variant_.input_bus : variant_.output_bus, bus->name, 128);
   bus->busType = kMain;
   bus->flags = kDefaultActive;
   return kResultOk;
@@ -64,6 +65,7 @@ tresult Processor::activateBus(MediaType type, BusDirection dir, int32 index, TB
 
 tresult Processor::setActive(TBool state) noexcept {
   active_ = state != 0;
+  meter_.reset();
   if (!active_) processing_ = false;
   return kResultOk;
 }
@@ -86,14 +88,15 @@ tresult Processor::getState(IBStream* state) noexcept {
 tresult Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                       int32 numOuts) noexcept {
   if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
-  // Only what it has: one stereo bus each way.
-  const bool stereo = numIns == 1 && numOuts == 1 && inputs[0] == kStereo && outputs[0] == kStereo;
-  return stereo && !active_ ? kResultTrue : kResultFalse;
+  // Only what it has: one bus of its own arrangement each way.
+  const SpeakerArrangement own = variant_.arrangement;
+  const bool fits = numIns == 1 && numOuts == 1 && inputs[0] == own && outputs[0] == own;
+  return fits && !active_ ? kResultTrue : kResultFalse;
 }
 
 tresult Processor::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) noexcept {
   if (arr == nullptr || index != 0 || (dir != kInput && dir != kOutput)) return kInvalidArgument;
-  *arr = kStereo;
+  *arr = variant_.arrangement;
   return kResultOk;
 }
 
@@ -110,6 +113,7 @@ tresult Processor::setupProcessing(ProcessSetup* setup) noexcept {
   if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) || setup->maxSamplesPerBlock <= 0) {
     return kInvalidArgument;
   }
+  meter_.set_rate(setup->sampleRate);
   return kResultOk;
 }
 
@@ -129,7 +133,8 @@ void Processor::apply(IParameterChanges* changes) noexcept {
     const int32 points = queue->getPointCount();
     int32 offset = 0;
     double value = 0.0;
-    if (!is_param(id) || points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    if (!lists(variant_, id) || is_read_only(id) || points <= 0) continue;
+    if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
     const auto v = normalized(value);
     if (!v) continue;
     (id == kGainId ? gain_ : pan_).store(*v, std::memory_order_relaxed);
@@ -148,25 +153,42 @@ tresult Processor::process(ProcessData* data) noexcept {
   const double gain = gain_factor(gain_.load(std::memory_order_relaxed));
   const double pan = pan_.load(std::memory_order_relaxed);
   const float factors[2] = {static_cast<float>(gain * pan_left(pan)), static_cast<float>(gain * pan_right(pan))};
+  // The balance applies to a stereo pair only; every other channel, and the mono one, takes the gain alone.
+  const int32 balanced = variant_.channels == 2 ? 2 : 0;
 
   out.silenceFlags = 0;
-  if (out.channelBuffers32 == nullptr) return kResultOk;
-  for (int32 c = 0; c < out.numChannels; ++c) {
-    float* dst = out.channelBuffers32[c];
-    if (dst == nullptr) continue;
-    const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
-                           in->channelBuffers32[c] != nullptr;
-    const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
-    if (silent) {
-      for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
-      if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
-      continue;
+  float peak = 0.0f;
+  if (out.channelBuffers32 != nullptr) {
+    for (int32 c = 0; c < out.numChannels; ++c) {
+      float* dst = out.channelBuffers32[c];
+      if (dst == nullptr) continue;
+      const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
+                             in->channelBuffers32[c] != nullptr;
+      const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
+      if (silent) {
+        for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
+        if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
+        continue;
+      }
+      const float* src = in->channelBuffers32[c];
+      const float factor = c < balanced ? factors[c] : static_cast<float>(gain);
+      for (int32 i = 0; i < n; ++i) {
+        dst[i] = src[i] * factor;  // also right when src == dst
+        peak = std::max(peak, std::fabs(dst[i]));
+      }
     }
-    const float* src = in->channelBuffers32[c];
-    const float factor = c < 2 ? factors[c] : static_cast<float>(gain);
-    for (int32 i = 0; i < n; ++i) dst[i] = src[i] * factor;  // also right when src == dst
   }
+  report_peak(data->outputParameterChanges, meter_.next(peak, n), n);
   return kResultOk;
+}
+
+void Processor::report_peak(IParameterChanges* changes, double reading, int32 samples) noexcept {
+  if (changes == nullptr) return;  // a host that takes no output values
+  const ParamID id = kPeakId;
+  int32 index = 0;
+  IParamValueQueue* queue = changes->addParameterData(&id, &index);  // borrowed from the host
+  // The reading describes the block as a whole: it stands at the block's last sample.
+  if (queue != nullptr) queue->addPoint(samples - 1, reading, &index);
 }
 
 uint32 Processor::getTailSamples() noexcept { return kNoTail; }

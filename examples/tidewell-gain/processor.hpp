@@ -1,18 +1,21 @@
 #pragma once
-// Processor: the effect's component and audio processor in one object, also the component's connection point.
-// Owns the applied parameter values and one reference each on the host context and the connected peer; the host owns it.
+// Processor: the effect's component and audio processor in one object, also the component's connection point,
+// made as the stereo or the mono effect (its Variant). Owns the applied parameter values and one reference
+// each on the host context and the connected peer; the host owns it.
 
 #include <atomic>
 
+#include "meter.hpp"
 #include "object.hpp"
 #include "params.hpp"
+#include "variant.hpp"
 
 namespace tidewell_gain {
 
 class Processor final
     : public Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint> {
  public:
-  Processor() noexcept = default;
+  explicit Processor(const Variant& variant) noexcept : variant_(variant) {}
 
   // IPluginBase and IComponent: set-up calls, made by the host's main thread while not processing.
   vst3::tresult initialize(vst3::FUnknown* context) noexcept override;
@@ -30,7 +33,8 @@ class Processor final
   vst3::tresult setState(vst3::IBStream* state) noexcept override;
   vst3::tresult getState(vst3::IBStream* state) noexcept override;
 
-  // IAudioProcessor.
+  // IAudioProcessor. Set-up calls as above. The only arrangement taken is the variant's own (stereo or
+  // mono) on its one bus each way, and only while inactive.
   vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
                                    vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) noexcept override;
   vst3::tresult getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
@@ -39,7 +43,8 @@ class Processor final
   vst3::uint32 getLatencySamples() noexcept override;
   vst3::tresult setupProcessing(vst3::ProcessSetup* setup) noexcept override;
   vst3::tresult setProcessing(vst3::TBool state) noexcept override;
-  // The audio thread: neither allocates nor blocks.
+  // The audio thread: neither allocates nor blocks. Reports the Peak reading through the host's
+  // outputParameterChanges after every block with sound.
   vst3::tresult process(vst3::ProcessData* data) noexcept override;
   vst3::uint32 getTailSamples() noexcept override;
 
@@ -52,13 +57,18 @@ class Processor final
   friend class Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint>;
   ~Processor() = default;
 
-  // Takes the last point of each queue of a known parameter; other ids and NaN values are ignored.
+  // The audio thread. Takes the last point of each queue of a parameter the host may change; other ids
+  // (Peak, and Pan in mono) and NaN values are ignored.
   void apply(vst3::IParameterChanges* changes) noexcept;
+  // The audio thread: one Peak point at the block's end, when the host gave output changes.
+  void report_peak(vst3::IParameterChanges* changes, double reading, vst3::int32 samples) noexcept;
   // Tells the connected controller the current values in a "gain-state" message, when the host can make one.
   void send_values() noexcept;
 
+  const Variant& variant_;
   std::atomic<double> gain_{kGainDefault};
-  std::atomic<double> pan_{kPanDefault};
+  std::atomic<double> pan_{kPanDefault};  // in mono: kept for the state, never applied
+  PeakMeter meter_;  // the audio thread while processing; reset and timed by the set-up calls
   vst3::Ref<vst3::IHostApplication> host_;
   vst3::Ref<vst3::IConnectionPoint> peer_;
   bool initialized_ = false;

@@ -63,6 +63,8 @@ constexpr unsigned kTrack = 0x39424E;
 constexpr unsigned kBorder = 0x56616F;
 constexpr unsigned kGainFill = 0x3FA7D6;
 constexpr unsigned kPanFill = 0xE0A458;
+constexpr unsigned kMeterFill = 0x6CC66C;
+constexpr unsigned kClipFill = 0xE05A4F;
 constexpr unsigned kText = 0xE8E8E8;
 constexpr unsigned kDimText = 0x9AA4AE;
 constexpr unsigned kActive = 0xFFFFFF;
@@ -95,8 +97,8 @@ struct Surface::Resources {
   GC gc = nullptr;
   XFontStruct* font = nullptr;  // null when the server has no fixed font: the context's own is used
   XFontStruct* bold = nullptr;
-  unsigned long background = 0, track = 0, border = 0, gain_fill = 0, pan_fill = 0, text = 0, dim = 0,
-                active = 0;
+  unsigned long background = 0, track = 0, border = 0, gain_fill = 0, pan_fill = 0, meter_fill = 0, clip_fill = 0,
+                text = 0, dim = 0, active = 0;
 
   int ascent() const { return font != nullptr ? font->ascent : 10; }
   int width_of(XFontStruct* f, const std::string& s) const {
@@ -141,6 +143,8 @@ std::unique_ptr<Surface> Surface::open(unsigned long parent, int width, int heig
   r.border = pixel_of(display, kBorder, white);
   r.gain_fill = pixel_of(display, kGainFill, white);
   r.pan_fill = pixel_of(display, kPanFill, white);
+  r.meter_fill = pixel_of(display, kMeterFill, white);
+  r.clip_fill = pixel_of(display, kClipFill, white);
   r.text = pixel_of(display, kText, white);
   r.dim = pixel_of(display, kDimText, white);
   r.active = pixel_of(display, kActive, white);
@@ -236,7 +240,7 @@ void Surface::paint(const Scene& scene) noexcept {
   Display* d = display_;
   const Drawable to = buffer_;
   GC gc = r.gc;
-  const Layout l = layout_for(w, h);
+  const Layout l = layout_for(w, h, scene.bar_count);
   const auto text_at = [&](XFontStruct* font, unsigned long colour, int x, int y, const std::string& s) {
     if (font != nullptr) XSetFont(d, gc, font->fid);
     XSetForeground(d, gc, colour);
@@ -260,7 +264,7 @@ void Surface::paint(const Scene& scene) noexcept {
   text_at(r.font, r.dim, l.toggle.x + (l.toggle.w - r.width_of(r.font, toggle)) / 2,
           l.toggle.y + (l.toggle.h + r.ascent()) / 2 - 1, toggle);
 
-  for (int i = 0; i < kBarCount; ++i) {
+  for (int i = 0; i < scene.bar_count && i < kMaxBars; ++i) {
     const BarScene& bar = scene.bars[i];
     const Box& track = l.bars[i];
     const int baseline = track.y + (track.h + r.ascent()) / 2 - 1;
@@ -279,6 +283,19 @@ void Surface::paint(const Scene& scene) noexcept {
     }
     rect(bar.active ? r.active : r.border, track, false);
     text_at(r.font, r.text, l.value_x, baseline, bar.text);
+  }
+
+  {
+    const MeterScene& meter = scene.meter;
+    const Box& track = l.meter;
+    const int baseline = track.y + (track.h + r.ascent()) / 2 - 1;
+    text_at(r.font, r.dim, l.label_x, baseline, meter.label);
+    rect(r.track, track, true);
+    // Nothing at all at the bottom of the scale, so that silence shows an empty strip.
+    const int fill = static_cast<int>(std::lround(meter.value * track.w));
+    rect(meter.clipping ? r.clip_fill : r.meter_fill, Box{track.x, track.y + 1, fill, track.h - 2}, true);
+    rect(r.border, track, false);
+    text_at(r.font, r.dim, l.value_x, baseline, meter.text);
   }
 
   int y = l.notes_baseline;

@@ -23,13 +23,23 @@ struct BarScene {
   bool active = false;       // being dragged
 };
 
+// MeterScene: the Peak strip as the editor shows it, by value; part of a Scene. Never active: it is no control.
+struct MeterScene {
+  const char* label = "";
+  double value = 0.0;  // normalised; the fill's extent
+  std::string text;    // e.g. "-6.0 dB"
+  bool clipping = false;  // at the top of the scale: drawn in a warning colour
+};
+
 // Scene: everything one paint shows, by value. The View makes one from the controller's values for
 // each paint and hands it to Surface::paint.
 struct Scene {
   int width = kViewWidth;
   int height = kCompactHeight;
   const char* title = "";
-  BarScene bars[kBarCount];
+  int bar_count = kMaxBars;  // the first bar_count of bars are shown
+  BarScene bars[kMaxBars];
+  MeterScene meter;
   const char* toggle = "";         // the size box's word
   std::vector<std::string> notes;  // lines under the bars, shown as far as the height allows
 };

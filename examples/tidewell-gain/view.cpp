@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "controller.hpp"
-#include "ids.hpp"
+#include "meter.hpp"
 
 namespace tidewell_gain {
 
@@ -16,10 +16,6 @@ namespace {
 // How often the timer looks for values changed from outside the editor (the host, a loaded state).
 constexpr Linux::TimerInterval kTimerMs = 33;
 
-constexpr ParamID kBarParams[kBarCount] = {kGainId, kPanId};
-
-int bar_of(ParamID id) noexcept { return id == kGainId ? 0 : 1; }
-
 // A view edge difference brought into the sizes an X window can have.
 int extent(int32 from, int32 to) noexcept {
   const std::int64_t d = std::int64_t{to} - from;
@@ -28,7 +24,11 @@ int extent(int32 from, int32 to) noexcept {
 
 }  // namespace
 
-View::View(Controller& controller) noexcept : controller_(retain(&controller)) {}
+View::View(Controller& controller) noexcept : controller_(retain(&controller)) {
+  for (const ParamID id : controller.variant().params) {
+    if (!is_read_only(id) && bar_count_ < kMaxBars) bar_ids_[bar_count_++] = id;
+  }
+}
 
 View::~View() { detach(); }
 
@@ -139,8 +139,7 @@ void View::on_descriptor() noexcept { pump(); }
 
 void View::on_timer() noexcept {
   if (!surface_) return;
-  const Values now = current();
-  if (now.gain != shown_.gain || now.pan != shown_.pan) dirty_ = true;
+  if (current() != shown_) dirty_ = true;
   // Also catches events that Xlib read into its queue outside a descriptor callback.
   pump();
 }
@@ -169,14 +168,15 @@ void View::handle(const Input& input) noexcept {
       if (dragging_) end_drag();
       break;
     case Input::Kind::press: {
-      const Layout layout = layout_for(width_, height_);
+      const Layout layout = layout_for(width_, height_, bar_count_);
       if (layout.toggle.contains(input.x, input.y)) {
         toggle_size();
         break;
       }
-      for (int i = 0; i < kBarCount; ++i) {
+      // Only the bars take presses; the Peak strip is no control.
+      for (int i = 0; i < bar_count_; ++i) {
         if (on_bar(layout.bars[i], input.x, input.y)) {
-          begin_drag(kBarParams[i], input.x);
+          begin_drag(bar_ids_[i], input.x);
           break;
         }
       }
@@ -207,7 +207,7 @@ void View::begin_drag(ParamID id, int x) noexcept {
 
 void View::drag_to(int x, bool always) noexcept {
   const ParamID id = *dragging_;
-  const double value = value_at(layout_for(width_, height_).bars[bar_of(id)], x);
+  const double value = value_at(layout_for(width_, height_, bar_count_).bars[bar_of(id)], x);
   // A move along the bar's height changes nothing and is no edit.
   if (!always && value == controller_->getParamNormalized(id)) return;
   controller_->setParamNormalized(id, value);
@@ -231,21 +231,33 @@ void View::toggle_size() noexcept {
 }
 
 void View::paint() noexcept {
-  const Values values = current();
+  const Shown values = current();
   const bool tall = height_ >= kTallHeight;
   Scene scene;
   scene.width = width_;
   scene.height = height_;
-  scene.title = kEffectName;
-  scene.bars[0] = BarScene{"Gain", values.gain, text_of(kGainId, values.gain), false, dragging_ == kGainId};
-  scene.bars[1] = BarScene{"Pan", values.pan, text_of(kPanId, values.pan), true, dragging_ == kPanId};
+  scene.title = controller_->variant().name;
+  scene.bar_count = bar_count_;
+  for (int i = 0; i < bar_count_; ++i) {
+    const ParamID id = bar_ids_[i];
+    const bool gain = id == kGainId;
+    const double value = gain ? values.gain : values.pan;
+    scene.bars[i] = BarScene{gain ? "Gain" : "Pan", value, text_of(id, value), !gain, dragging_ == id};
+  }
+  scene.meter = MeterScene{"Peak", values.peak, text_of(kPeakId, values.peak), values.peak >= 1.0};
   scene.toggle = tall ? "less" : "more";
   if (tall) {
     char line[96];
-    std::snprintf(line, sizeof line, "Amplitude x%.3f   left x%.2f   right x%.2f", gain_factor(values.gain),
-                  pan_left(values.pan), pan_right(values.pan));
+    if (lists(controller_->variant(), kPanId)) {
+      std::snprintf(line, sizeof line, "Amplitude x%.3f   left x%.2f   right x%.2f", gain_factor(values.gain),
+                    pan_left(values.pan), pan_right(values.pan));
+    } else {
+      std::snprintf(line, sizeof line, "Amplitude x%.3f", gain_factor(values.gain));
+    }
     scene.notes.emplace_back(line);
     scene.notes.emplace_back("Click or drag a bar to set its value.");
+    std::snprintf(line, sizeof line, "Peak: loudest output sample, falls %.0f dB/s.", kPeakFallDbPerSecond);
+    scene.notes.emplace_back(line);
     scene.notes.emplace_back("Space or the box above switches the size.");
   }
   surface_->paint(scene);
@@ -253,8 +265,16 @@ void View::paint() noexcept {
   dirty_ = false;
 }
 
-Values View::current() const noexcept {
-  return Values{controller_->getParamNormalized(kGainId), controller_->getParamNormalized(kPanId)};
+View::Shown View::current() const noexcept {
+  return Shown{controller_->getParamNormalized(kGainId), controller_->getParamNormalized(kPanId),
+               controller_->getParamNormalized(kPeakId)};
+}
+
+int View::bar_of(ParamID id) const noexcept {
+  for (int i = 0; i < bar_count_; ++i) {
+    if (bar_ids_[i] == id) return i;
+  }
+  return 0;
 }
 
 }  // namespace tidewell_gain

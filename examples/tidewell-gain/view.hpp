@@ -1,8 +1,9 @@
 #pragma once
 // View: the effect's editor on Linux, an X11 child window embedded in the host's window, showing one bar
-// per parameter that the user clicks or drags to edit it. Owns one reference on its controller, on the
-// frame, on the host's run loop and on its two loop handlers, and (while attached) its Surface; the host
-// owns the view. Every call on it comes from the host's main thread.
+// per editable parameter that the user clicks or drags to edit it, and the Peak strip, which only shows.
+// Owns one reference on its controller, on the frame, on the host's run loop and on its two loop handlers,
+// and (while attached) its Surface; the host owns the view. Every call on it comes from the host's main
+// thread.
 
 #include <memory>
 #include <optional>
@@ -57,7 +58,16 @@ class View final : public Object<View, vst3::IPlugView> {
   // Asks the frame for the other of the two sizes; the host answers with onSize.
   void toggle_size() noexcept;
   void paint() noexcept;
-  Values current() const noexcept;
+
+  // The controller's values of everything the view shows; a plain value.
+  struct Shown {
+    double gain = kGainDefault;
+    double pan = kPanDefault;
+    double peak = 0.0;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  Shown current() const noexcept;
+  int bar_of(vst3::ParamID id) const noexcept;
 
   vst3::Ref<Controller> controller_;
   vst3::Ref<vst3::IPlugFrame> frame_;
@@ -68,7 +78,10 @@ class View final : public Object<View, vst3::IPlugView> {
   int width_ = kViewWidth;
   int height_ = kCompactHeight;
   bool dirty_ = false;
-  Values shown_;  // the values of the last paint; the timer repaints when the controller's differ
+  // The editable parameters of the controller, one bar each, in its order (Peak is shown, not edited).
+  vst3::ParamID bar_ids_[kMaxBars] = {};
+  int bar_count_ = 0;
+  Shown shown_;  // the values of the last paint; the timer repaints when the controller's differ
   // The drag in progress: its parameter, and the handler its beginEdit went to (its endEdit goes there too).
   std::optional<vst3::ParamID> dragging_;
   vst3::Ref<vst3::IComponentHandler> gesture_handler_;

@@ -2,10 +2,7 @@
 // plug-in's own child window, reaches the processor with the next block, is announced by one change
 // notice, and is what the component state then holds.
 
-// First: Xlib's macros (None, Bool) must come after the test framework's headers, which it includes.
-#include "editor_host.hpp"
-
-#include <X11/Xlib.h>
+#include "example_window.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -17,76 +14,6 @@
 
 namespace window_e2e {
 namespace {
-
-using window_test::XProbe;
-
-std::string example_bundle() { return std::string(test_paths::examples) + "/TidewellGain.vst3"; }
-constexpr const char* kExampleCid = "BE2E0A9121BD9807C3EB818A0B8E437E";
-constexpr const char* kExampleTitle = "Tidewell Gain";
-
-// The example editor's geometry at its width of 360: the Gain bar's track starts at x 56, is 228
-// pixels wide and spans rows 36 to 59; its first pixel stands for 0 and its last for 1, linearly.
-constexpr int kViewWidth = 360;
-constexpr int kCompactHeight = 120;
-constexpr int kTallHeight = 200;
-constexpr int kGainBarX = 56;
-constexpr int kGainBarWidth = 228;
-constexpr int kGainBarMiddleY = 48;
-// The more/less box at the top right (x 308..347, y 6..23), which asks for the other height.
-constexpr int kToggleX = 328;
-constexpr int kToggleY = 14;
-
-double gain_value_at(int x) { return static_cast<double>(x - kGainBarX) / static_cast<double>(kGainBarWidth - 1); }
-// The example's Gain: -60 dB at 0 to +12 dB at 1, linear in dB.
-double gain_factor(double value) { return std::pow(10.0, (-60.0 + 72.0 * value) / 20.0); }
-
-std::vector<Window> children_of(Display* display, Window w) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> result;
-  if (XQueryTree(display, w, &root, &parent, &children, &count) == 0) return result;
-  result.assign(children, children + count);
-  if (children != nullptr) XFree(children);
-  return result;
-}
-
-// The viewable top-level windows titled `title`.
-std::vector<Window> top_levels_titled(const XProbe& probe, const char* title) {
-  std::vector<Window> found;
-  for (const Window w : children_of(probe.display(), DefaultRootWindow(probe.display()))) {
-    if (probe.viewable(w) && probe.fetched_name(w) == title) found.push_back(w);
-  }
-  return found;
-}
-
-// A synthetic button-1 event at (x, y) of `target`, sent to whoever selected it there (the plug-in's
-// own connection); true once the server has taken it.
-bool send_button(Display* display, Window target, int type, int x, int y) {
-  XEvent event{};
-  event.xbutton.type = type;
-  event.xbutton.display = display;
-  event.xbutton.window = target;
-  event.xbutton.root = DefaultRootWindow(display);
-  event.xbutton.subwindow = None;
-  event.xbutton.time = CurrentTime;
-  event.xbutton.x = x;
-  event.xbutton.y = y;
-  event.xbutton.x_root = x;
-  event.xbutton.y_root = y;
-  event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-  event.xbutton.button = Button1;
-  event.xbutton.same_screen = True;
-  const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-  const Status sent = XSendEvent(display, target, False, mask, &event);
-  XSync(display, False);
-  return sent != 0;
-}
-
-bool click(Display* display, Window target, int x, int y) {
-  return send_button(display, target, ButtonPress, x, y) && send_button(display, target, ButtonRelease, x, y);
-}
 
 // The input of every block: a known peak of 0.5 on both channels.
 const std::vector<float> kLeft{0.5f, -0.25f, 0.125f, 0.0f};
