@@ -3,7 +3,9 @@
 // Through the real helper, where an X error on the editor's connection ends the process.
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "editor_host.hpp"
 
@@ -48,13 +50,24 @@ TEST(EmbeddingEditors, EveryFreshHelperEmbedsTheEditorAndServesAfterIt) {
   XProbe probe;
   ASSERT_TRUE(probe.ok());
   const ServerLoad load;
-  for (int round = 0; round < 100 && !HasFailure(); ++round) {
-    SCOPED_TRACE("helper " + std::to_string(round + 1));
-    EditorHost host("Embedding Editor");
-    EXPECT_EQ(host.open(), done_frame());
-    host.expect_block_served();
-    EXPECT_TRUE(host.logged("embedded yes"));
-    host.expect_clean_end();
+  // The opens come one after another; each helper's input is closed at once and ten of them are
+  // reaped together, so that a slow exit (a sanitizer's pause, say) is not paid a hundred times.
+  constexpr int helpers = 100;
+  constexpr int reaped_together = 10;
+  for (int first = 0; first < helpers && !HasFailure(); first += reaped_together) {
+    std::vector<std::unique_ptr<EditorHost>> ending;
+    for (int n = first + 1; n <= first + reaped_together && !HasFailure(); ++n) {
+      SCOPED_TRACE("helper " + std::to_string(n));
+      EditorHost& host = *ending.emplace_back(std::make_unique<EditorHost>("Embedding Editor"));
+      EXPECT_EQ(host.open(), done_frame());
+      host.expect_block_served();
+      EXPECT_TRUE(host.logged("embedded yes"));
+      host.client().child().close_stdin();
+    }
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+      SCOPED_TRACE("helper " + std::to_string(first + 1 + static_cast<int>(i)));
+      ending[i]->expect_clean_end();
+    }
   }
 }
 
