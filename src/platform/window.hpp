@@ -23,7 +23,9 @@ void activate_application();
 class Window {
  public:
   // Main thread, after open_screen() succeeded: a new window, not yet shown, with that content size.
-  // A user may resize it only when `resizable`; its close button only takes it off screen.
+  // A user may resize it only when `resizable`; its close button only takes it off screen. The
+  // window system knows the window when this returns, so its content may be handed to code that
+  // talks to the window system on a connection of its own.
   static Window create(double width, double height, bool resizable);
 
   Window() noexcept = default;
@@ -40,8 +42,11 @@ class Window {
 
   void set_title(std::string_view utf8);
   void center();
+  // The content area's size as it is now: as made, or as last resized by us or by a user.
+  std::pair<double, double> content_size() const noexcept;
   // The content area: the parent handed to the view's attached(); null when the window has none.
-  // On Linux the X window id itself, carried in the pointer value.
+  // On Linux the X window id itself, carried in the pointer value; every request made on the window
+  // so far has been carried out by the X server when this returns.
   void* content() const noexcept;
   // Shows the window in front and gives it the keyboard.
   void show();

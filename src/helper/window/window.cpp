@@ -35,6 +35,33 @@ platform::Window::ResizeHandler resize_view_with_window(vst3::IPlugView* view) {
   };
 }
 
+// The content size a window gets for a view of that size: no smaller than 100 x 60. Widths and
+// heights are taken in 64 bits, so that no edges a plug-in reports can overflow them.
+std::pair<double, double> content_size_for(const vst3::ViewRect& size) {
+  const auto width = std::max<std::int64_t>(std::int64_t{size.right} - size.left, 100);
+  const auto height = std::max<std::int64_t>(std::int64_t{size.bottom} - size.top, 60);
+  return {static_cast<double>(width), static_cast<double>(height)};
+}
+
+// Many editors know their real size only once attached and never ask the frame for it; left alone
+// they would sit in the corner of a window of their first, often tiny, size. So the view is asked
+// again, and the window takes that size (no smaller than a new window's) and is centred anew. A
+// view that already has the window's size (one that asked the frame inside attached, say) is left
+// alone, and so is one that writes nothing.
+void fit_to_view(platform::Window& window, vst3::IPlugView& view) {
+  const auto [width, height] = window.content_size();
+  vst3::ViewRect size{0, 0, static_cast<vst3::int32>(width), static_cast<vst3::int32>(height)};
+  view.getSize(&size);  // result ignored, as at the first ask
+  if (static_cast<double>(std::int64_t{size.right} - size.left) == width &&
+      static_cast<double>(std::int64_t{size.bottom} - size.top) == height) {
+    return;
+  }
+  const auto wanted = content_size_for(size);
+  if (wanted == std::pair{width, height}) return;
+  window.resize(wanted.first, wanted.second);
+  window.center();
+}
+
 }  // namespace
 
 std::expected<void, std::string> open(const instance::Instance& instance) {
@@ -64,9 +91,8 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
   view->getSize(&size);  // result ignored: a view that writes nothing keeps 400 x 300
   const bool resizable = view->canResize() == vst3::kResultTrue;
 
-  const auto width = std::max<std::int64_t>(std::int64_t{size.right} - size.left, 100);
-  const auto height = std::max<std::int64_t>(std::int64_t{size.bottom} - size.top, 60);
-  auto window = platform::Window::create(static_cast<double>(width), static_cast<double>(height), resizable);
+  const auto [width, height] = content_size_for(size);
+  auto window = platform::Window::create(width, height, resizable);
   window.set_title(name);
   window.center();
 
@@ -84,6 +110,7 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
   if (parent == nullptr) return give_up("the window has no view");
   if (view->attached(parent, type) != vst3::kResultOk) return give_up("its window wouldn't open");
 
+  fit_to_view(window, *view.get());
   window.show();
   platform::activate_application();
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/linux/x11_screen.hpp"
 #include "platform/main_queue.hpp"
@@ -131,7 +132,10 @@ Window Window::create(double width, double height, bool resizable) {
   auto* state = new State(*screen, id, w, h, resizable);
   state->write_size_hints();
   screen->watch(id, *state);
-  XFlush(display);
+  // A round trip, not just a flush: the server orders requests only within one connection, and a
+  // plug-in handed this id may use it at once on a connection of its own (reparenting its editor
+  // into it inside attached). Only once the server has made the window is the id safe to give out.
+  XSync(display, False);
   return Window(state);
 }
 
@@ -186,8 +190,16 @@ void Window::center() {
   XFlush(display);
 }
 
+std::pair<double, double> Window::content_size() const noexcept {
+  if (state_ == nullptr) return {0.0, 0.0};
+  return {static_cast<double>(state_->width), static_cast<double>(state_->height)};
+}
+
 void* Window::content() const noexcept {
   if (state_ == nullptr) return nullptr;
+  // The id goes to plug-in code next: a round trip first, so that whatever we asked of the window
+  // (title, place, size) is done before any other connection looks at it or watches it.
+  XSync(state_->screen.display(), False);
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->id));
 }
 

@@ -106,6 +106,75 @@ TEST_F(WindowTest, ContentSizeFollowsTheViewWithASmallestSize) {
   }
 }
 
+TEST_F(WindowTest, WindowTakesTheSizeTheViewHasOnceAttached) {
+  const vst3::ViewRect tiny{0, 0, 32, 32};
+  struct Case {
+    const char* what;
+    ViewScript script;
+    int width;
+    int height;
+    bool changed;  // whether the view, watching its parent from attached() on, sees it change
+  };
+  const Case cases[] = {
+      {"grows", {.size = tiny, .size_once_attached = vst3::ViewRect{0, 0, 640, 480}}, 640, 480, true},
+      {"narrow but tall", {.size = tiny, .size_once_attached = vst3::ViewRect{0, 0, 50, 500}}, 100, 500, true},
+      {"shrinks", {.size = {0, 0, 640, 480}, .size_once_attached = vst3::ViewRect{0, 0, 300, 200}}, 300, 200, true},
+      {"same size", {.size = {0, 0, 640, 480}}, 640, 480, false},
+      {"still below the smallest size", {.size = tiny, .size_once_attached = vst3::ViewRect{0, 0, 50, 20}}, 100, 60,
+       false},
+      {"inverted edges", {.size = tiny, .size_once_attached = vst3::ViewRect{300, 200, 100, 100}}, 100, 60, false},
+      {"writes nothing", {.writes_size = false}, 400, 300, false},
+  };
+  const int screen_width = DisplayWidth(probe.display(), DefaultScreen(probe.display()));
+  const int screen_height = DisplayHeight(probe.display(), DefaultScreen(probe.display()));
+  for (Case k : cases) {
+    SCOPED_TRACE(k.what);
+    recorder.lines.clear();
+    k.script.embeds = true;
+    auto c = controller(k.script);
+    const Window w = open_shown(c.get());
+    EXPECT_EQ(recorder.count("getSize"), 2);
+    EXPECT_TRUE(recorder.has("embedded yes"));
+    const auto a = probe.attributes(w);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->width, k.width);
+    EXPECT_EQ(a->height, k.height);
+    EXPECT_EQ(a->x, (screen_width - k.width) / 2);
+    EXPECT_EQ(a->y, (screen_height - k.height) / 2);
+    const auto hints = probe.size_hints(w);  // still of one fixed size, the new one
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->min_width, k.width);
+    EXPECT_EQ(hints->max_height, k.height);
+
+    window::drop_editor();  // the view reports what it saw of its parent up to the showing
+    EXPECT_TRUE(recorder.has("parent shown"));
+    EXPECT_EQ(recorder.has("parent configured"), k.changed);
+    if (k.changed) {
+      EXPECT_EQ(recorder.lines[static_cast<std::size_t>(recorder.find("parent shown")) - 1],
+                "parent configured " + std::to_string(k.width) + " " + std::to_string(k.height) + " at " +
+                    std::to_string(a->x) + " " + std::to_string(a->y));
+    }
+    EXPECT_FALSE(recorder.has("onSize"));
+    EXPECT_TRUE(pump_until([&] { return !probe.exists(w); }));
+  }
+}
+
+TEST_F(WindowTest, ViewThatAsksTheFrameInsideAttachedKeepsThatSize) {
+  // Even below the smallest size of a new window: from attached on, the frame's size is the view's.
+  auto c = controller({.size = {0, 0, 32, 32}, .resizes_in_attached = vst3::ViewRect{0, 0, 40, 30}, .embeds = true});
+  const Window w = open_shown(c.get());
+  EXPECT_TRUE(recorder.has("resizeView 0"));
+  EXPECT_TRUE(recorder.has("onSize 0 0 40 30 main=1"));
+  EXPECT_TRUE(probe.sized(w, 40, 30));
+  const auto a = probe.attributes(w);
+  ASSERT_TRUE(a);
+
+  window::drop_editor();
+  // One change only, the one it asked for, in the place the window had.
+  EXPECT_EQ(recorder.count("parent configured"), 1);
+  EXPECT_TRUE(recorder.has("parent configured 40 30 at " + std::to_string(a->x) + " " + std::to_string(a->y)));
+}
+
 TEST_F(WindowTest, TitleCarriesTheNameAsUtf8) {
   struct Case {
     std::string name;
