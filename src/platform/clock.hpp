@@ -7,7 +7,8 @@
 
 namespace tidewell_vsthost::platform {
 
-// UptimeClock: a std::chrono clock of the platform's uptime. Holds nothing; any thread.
+// UptimeClock: a std::chrono clock reading the platform's uptime, for deadlines between threads.
+// A stateless type: nothing to own; now() may be called on any thread.
 struct UptimeClock {
   using duration = std::chrono::nanoseconds;
   using rep = duration::rep;

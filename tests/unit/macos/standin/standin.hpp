@@ -13,7 +13,8 @@
 
 namespace standin {
 
-// Settings: what the stand-in's Apple does differently in a test. Back to these defaults at reset().
+// Settings: what the stand-in's Apple does differently in a test. A plain value held by the stand-in;
+// a test sets it on the main thread before the calls it changes, and reset() puts the defaults back.
 struct Settings {
   bool refuse_url = false;        // CFURLCreateFromFileSystemRepresentation gives null
   bool refuse_bundle = false;     // CFBundleCreate gives null (it also does for a path that is no directory)
