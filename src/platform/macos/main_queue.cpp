@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "apple/appkit.hpp"
 #include "apple/dispatch.hpp"
 #include "apple/send.hpp"
 #include "platform/macos/retained.hpp"
@@ -14,9 +15,6 @@
 namespace tidewell_vsthost::platform {
 
 namespace {
-
-// NSApplicationActivationPolicyAccessory: may show windows, has no Dock icon and no menu bar.
-constexpr apple::NSInteger ACCESSORY_POLICY = 1;
 
 // Main thread, from the main queue: runs a posted task, which then goes with what it captured.
 void run_posted(void* context) {
@@ -49,7 +47,7 @@ void run_application_loop() {
     apple::dispatch_main();
     return;
   }
-  (void)apple::send<apple::BOOL>(app.get(), "setActivationPolicy:", ACCESSORY_POLICY);
+  (void)apple::send<apple::BOOL>(app.get(), "setActivationPolicy:", apple::ACTIVATION_POLICY_ACCESSORY);
   apple::send<void>(app.get(), "run");
   // run returned (it does not in normal operation): the application object is let go here.
 }

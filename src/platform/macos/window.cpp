@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "apple/appkit.hpp"
 #include "apple/send.hpp"
 #include "platform/macos/retained.hpp"
 #include "platform/main_queue.hpp"
@@ -16,14 +17,6 @@ namespace tidewell_vsthost::platform {
 namespace {
 
 using apple::id;
-
-// NSWindowStyleMask options and the buffered backing store.
-constexpr apple::NSUInteger TITLED = 1;
-constexpr apple::NSUInteger CLOSABLE = 2;
-constexpr apple::NSUInteger MINIATURIZABLE = 4;
-constexpr apple::NSUInteger RESIZABLE = 8;
-constexpr apple::NSUInteger BACKING_BUFFERED = 2;
-constexpr apple::NSUInteger UTF8_ENCODING = 4;  // NSUTF8StringEncoding
 
 // On macOS a Window's state pointer is the NSWindow itself; each Window holds one retain on it.
 id window_of(Window::State* state) noexcept { return reinterpret_cast<id>(state); }
@@ -56,11 +49,12 @@ void activate_application() {
 
 Window Window::create(double width, double height, bool resizable) {
   const apple::CGRect content{{0.0, 0.0}, {width, height}};
-  const apple::NSUInteger style = TITLED | CLOSABLE | MINIATURIZABLE | (resizable ? RESIZABLE : 0);
+  const apple::NSUInteger style = apple::WINDOW_STYLE_TITLED | apple::WINDOW_STYLE_CLOSABLE |
+                                  apple::WINDOW_STYLE_MINIATURIZABLE | (resizable ? apple::WINDOW_STYLE_RESIZABLE : 0);
   const id allocated = apple::send<id>(apple::class_named("NSWindow"), "alloc");
   // Owned from here (alloc, then init): the one retain this Window holds.
   const id window = apple::send<id>(allocated, "initWithContentRect:styleMask:backing:defer:", content, style,
-                                    BACKING_BUFFERED, apple::BOOL_NO);
+                                    apple::BACKING_STORE_BUFFERED, apple::BOOL_NO);
   if (window == nullptr) return Window();  // no content view either: the caller reports that
   // Closing must never free it: the close button only takes it off screen, and we release it ourselves.
   apple::send<void>(window, "setReleasedWhenClosed:", apple::BOOL_NO);
@@ -99,7 +93,7 @@ void Window::set_title(std::string_view utf8) {
   const id allocated = apple::send<id>(apple::class_named("NSString"), "alloc");
   auto title = macos::Retained::adopt(apple::send<id>(allocated, "initWithBytes:length:encoding:",
                                                       static_cast<const void*>(utf8.data()),
-                                                      apple::NSUInteger{utf8.size()}, UTF8_ENCODING));
+                                                      apple::NSUInteger{utf8.size()}, apple::UTF8_STRING_ENCODING));
   // Bytes that are not UTF-8 give no string, and a nil title would raise: the title stays as it was.
   if (!title) return;
   apple::send<void>(window_of(state_), "setTitle:", title.get());  // the window keeps its own copy
