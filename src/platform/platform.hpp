@@ -3,6 +3,7 @@
 // the platform include this header only. Linux implementation in platform/linux, macOS in platform/macos.
 
 #include "platform/bundle.hpp"        // module conventions and the bundle object
+#include "platform/clock.hpp"         // the uptime clock of deadlines
 #include "platform/host_context.hpp"  // whether the factory is given the host application
 #include "platform/main_queue.hpp"    // main queue and application loop
 #include "platform/run_loop.hpp"      // the platform's extra interface for host objects

@@ -25,7 +25,8 @@ void run_editor_job(EditorJob job) {
 std::expected<void, std::string> request_editor(const instance::SharedRef& shared, bool show) {
   auto [sender, receiver] = make_reply_channel();
   platform::dispatch_async([job = EditorJob{std::move(sender), shared, show}]() mutable { run_editor_job(std::move(job)); });
-  const auto deadline = std::chrono::steady_clock::now() + EDITOR_DEADLINE;
+  // Measured on the uptime clock: time the computer spends asleep does not use the deadline up.
+  const auto deadline = platform::UptimeClock::now() + EDITOR_DEADLINE;
   auto result = receiver.wait_until(deadline);
   if (!result) return std::unexpected<std::string>("its window didn't open in time");
   return std::move(*result);

@@ -39,7 +39,7 @@ ReplySender::~ReplySender() {
   state_->changed.notify_all();
 }
 
-std::optional<EditorResult> ReplyReceiver::wait_until(std::chrono::steady_clock::time_point deadline) {
+std::optional<EditorResult> ReplyReceiver::wait_until(platform::UptimeClock::time_point deadline) {
   std::unique_lock lock(state_->mutex);
   state_->changed.wait_until(lock, deadline, [&] { return state_->result.has_value() || state_->sender_gone; });
   return std::move(state_->result);

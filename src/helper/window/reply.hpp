@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/platform.hpp"
+
 namespace tidewell_vsthost::helper::window {
 
 // Success, or the error text of a failed window operation.
@@ -39,7 +41,7 @@ class ReplyReceiver {
 
   // Serving thread: the result once sent; nothing when the deadline passes first or the sending end
   // is dropped without a result.
-  std::optional<EditorResult> wait_until(std::chrono::steady_clock::time_point deadline);
+  std::optional<EditorResult> wait_until(platform::UptimeClock::time_point deadline);
 
  private:
   std::shared_ptr<ReplyState> state_;

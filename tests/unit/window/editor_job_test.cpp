@@ -18,7 +18,8 @@ using platform_test::pump_until;
 namespace {
 
 namespace window = tidewell_vsthost::helper::window;
-using std::chrono::steady_clock;
+// Deadlines are on the clock the editor requests use.
+using Clock = tidewell_vsthost::platform::UptimeClock;
 
 constexpr auto LONG_WAIT = std::chrono::seconds(60);
 
@@ -26,7 +27,7 @@ TEST(ReplyChannel, CarriesTheOneResultSent) {
   {
     auto [sender, receiver] = window::make_reply_channel();
     sender.send({});
-    const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+    const auto got = receiver.wait_until(Clock::now() + LONG_WAIT);
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->has_value());
   }
@@ -34,7 +35,7 @@ TEST(ReplyChannel, CarriesTheOneResultSent) {
     auto [sender, receiver] = window::make_reply_channel();
     sender.send(std::unexpected<std::string>("its window wouldn't open"));
     sender.send({});  // a second send changes nothing
-    const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+    const auto got = receiver.wait_until(Clock::now() + LONG_WAIT);
     ASSERT_TRUE(got);
     ASSERT_FALSE(got->has_value());
     EXPECT_EQ(got->error(), "its window wouldn't open");
@@ -45,7 +46,7 @@ TEST(ReplyChannel, SenderGoneUnsentEndsTheWaitWithNothing) {
   auto [sender, receiver] = window::make_reply_channel();
   std::thread([s = std::move(sender)] {}).join();
   // Returns as soon as the sender is gone (well before the deadline), with no result.
-  EXPECT_FALSE(receiver.wait_until(steady_clock::now() + LONG_WAIT));
+  EXPECT_FALSE(receiver.wait_until(Clock::now() + LONG_WAIT));
 }
 
 TEST(ReplyChannel, DeadlinePassesAndALateSendIsDiscarded) {
@@ -53,7 +54,7 @@ TEST(ReplyChannel, DeadlinePassesAndALateSendIsDiscarded) {
   window::ReplySender sender = std::move(channel.first);
   {
     window::ReplyReceiver receiver = std::move(channel.second);
-    EXPECT_FALSE(receiver.wait_until(steady_clock::now() + std::chrono::milliseconds(20)));
+    EXPECT_FALSE(receiver.wait_until(Clock::now() + std::chrono::milliseconds(20)));
   }
   sender.send(std::unexpected<std::string>("late"));  // the waiter has gone: harmless
 }
@@ -62,7 +63,7 @@ TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
   auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
   auto [sender, receiver] = window::make_reply_channel();
   window::run_editor_job(window::EditorJob{std::move(sender), shared, false});  // hide, on the main thread
-  const auto got = receiver.wait_until(steady_clock::now() + LONG_WAIT);
+  const auto got = receiver.wait_until(Clock::now() + LONG_WAIT);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->has_value());
   EXPECT_EQ(shared.use_count(), 1);

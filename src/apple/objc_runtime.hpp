@@ -1,0 +1,26 @@
+#pragma once
+// The Objective-C runtime's C functions (libobjc): class and selector look-up and the two message
+// senders. The senders are declared without parameters and called only through send() (send.hpp),
+// cast to the exact type of the method being called.
+
+#include "apple/types.hpp"
+
+namespace tidewell_vsthost::apple {
+
+extern "C" {
+
+// Any thread. Nil when no class of that name is registered.
+Class objc_getClass(const char* name);
+
+// Any thread. The registered selector of that name (registered now if it was not yet).
+SEL sel_registerName(const char* name);
+
+// The message senders. objc_msgSend serves every result returned in registers (up to 16 bytes: ids,
+// integers, doubles, NSSize, NSPoint); objc_msgSend_stret serves struct results returned in memory
+// (NSRect), where the caller passes the result's address first.
+void objc_msgSend(void);
+void objc_msgSend_stret(void);
+
+}  // extern "C"
+
+}  // namespace tidewell_vsthost::apple
