@@ -112,6 +112,14 @@ void Window::show() {
   if (state_ != nullptr) apple::send<void>(window_of(state_), "makeKeyAndOrderFront:", apple::NIL);
 }
 
+std::pair<double, double> Window::content_size() const noexcept {
+  if (state_ == nullptr) return {0.0, 0.0};
+  // The content rectangle of the window's frame as it is now, a user's resizing included.
+  const auto frame = apple::send<apple::CGRect>(window_of(state_), "frame");
+  const auto content = apple::send<apple::CGRect>(window_of(state_), "contentRectForFrameRect:", frame);
+  return {content.size.width, content.size.height};
+}
+
 void Window::hide() {
   if (state_ != nullptr) apple::send<void>(window_of(state_), "orderOut:", apple::NIL);
 }

@@ -2,6 +2,9 @@
 // a second open, hide, resizeView and drop_editor, in order among the plug-in view's own calls, with
 // every retain given back; and what each failure sends and releases.
 
+// Before anything that brings in Xlib, whose None macro breaks the test framework's own None.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -90,6 +93,8 @@ TEST_F(MacEditor, OpenMakesTheWindowAttachesTheViewToItsContentViewAndShowsIt) {
          "window#1 setTitle: \"Fixture Editor\"", "string#1 release", "string#1 freed", "window#1 center",
          "window#1 retain", "view: setFrame set", "window#1 contentView",
          "view: attached NSView " + pointer_text(standin::object("view#1")) + " main=1 framed", "view: attached done",
+         // Once attached, the view is asked its size again and compared with the window's content.
+         "window#1 frame", "window#1 contentRectForFrameRect:", "view: getSize",
          "window#1 makeKeyAndOrderFront: nil"},
         ACTIVATE);
     EXPECT_EQ(calls_since_mark(), expected);

@@ -252,6 +252,14 @@ CGRect frame(id self, SEL op) {
   return CGRect{{w->x, w->y}, {w->width, w->height}};
 }
 
+// The stand-in's window keeps its content size as its frame: the content of a frame is that frame.
+CGRect content_rect_for_frame_rect(id self, SEL op, CGRect frame_rect) {
+  const std::string name = receiver(self, op, "window");
+  if (name.empty()) return {};
+  record(name + " contentRectForFrameRect:");
+  return frame_rect;
+}
+
 CGSize content_min_size(id self, SEL op) {
   const std::string name = receiver(self, op, "window");
   if (name.empty()) return {};
@@ -312,6 +320,7 @@ const std::map<std::string, void*>& methods() {
       {"orderOut:", imp(&order_out)},
       {"setContentSize:", imp(&set_content_size)},
       {"frame", imp(&frame)},
+      {"contentRectForFrameRect:", imp(&content_rect_for_frame_rect)},
       {"contentMinSize", imp(&content_min_size)},
       {"initWithBytes:length:encoding:", imp(&init_with_bytes)},
   };
