@@ -1,0 +1,60 @@
+#pragma once
+// Link: the parent's ends of a running helper's standard input and output, carrying whole frames
+// both ways with a deadline on every wait. Owns both descriptors (non-blocking from here on), the bytes
+// read but not yet framed and the payload of the last frame read. Owned by a Helper; used by the one
+// thread making its requests.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "deadline.hpp"
+#include "fd.hpp"
+#include "proto.hpp"
+
+namespace tidewell_vsthost::client {
+
+class Link {
+ public:
+  enum class Outcome {
+    ok,
+    ended,      // the helper's input or output is closed (it exited or is exiting)
+    deadline,   // the deadline passed first
+    too_large,  // a frame longer than any reply can be (the stream cannot be trusted any more)
+  };
+
+  // Replies longer than this are taken for garbage: four times the largest request.
+  static constexpr std::size_t MAX_REPLY = std::size_t{4} * proto::MAX_FRAME;
+
+  Link(Fd to_helper, Fd from_helper);
+
+  // Writes one frame, header and payload, whole. A helper that has gone away raises no SIGPIPE.
+  Outcome send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until);
+  // Reads the next whole frame; tag() and payload() hold it until the next receive.
+  Outcome receive(Deadline until);
+  std::uint8_t tag() const noexcept { return tag_; }
+  proto::Payload& payload() noexcept { return *payload_; }
+
+  // Takes a change notice that has already arrived, without waiting: true when there was one.
+  bool take_waiting_notice();
+
+  // Closes the helper's input: it finishes what it was asked and exits.
+  void close_input() noexcept { to_.reset(); }
+
+ private:
+  std::size_t buffered() const noexcept { return end_ - start_; }
+  // Reads what is there (waiting until the deadline for something) into the buffer.
+  Outcome fill(Deadline until);
+
+  Fd to_;
+  Fd from_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t start_ = 0;  // unframed bytes are buffer_[start_, end_)
+  std::size_t end_ = 0;
+  std::uint8_t tag_ = 0;
+  std::optional<proto::Payload> payload_;  // kept while frames of the same length follow
+};
+
+}  // namespace tidewell_vsthost::client
