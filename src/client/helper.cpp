@@ -1,7 +1,6 @@
 #include "tidewell/client/helper.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "link.hpp"
@@ -67,6 +66,7 @@ Helper& Helper::operator=(Helper&& other) noexcept {
     running_ = std::move(other.running_);
     ended_ = std::move(other.ended_);
     last_state_ = std::move(other.last_state_);
+    in_flight_ = std::move(other.in_flight_);
     cookie_ = other.cookie_;
     changed_ = other.changed_;
   }
@@ -87,6 +87,7 @@ Result<Helper> Helper::start(std::string bundle, std::string class_id, Options o
 
 Failure Helper::end_with(Failure why) {
   running_.reset();  // kills and reaps what is still running
+  in_flight_.clear();
   ended_ = why;
   return why;
 }
@@ -99,6 +100,7 @@ Failure Helper::end_after_output_ended() {
 
 Result<> Helper::launch() {
   running_.reset();
+  in_flight_.clear();
   ended_.reset();
   changed_ = false;
   const auto program = find_helper(options_.helper);
@@ -144,22 +146,26 @@ Result<> Helper::launch() {
   return {};
 }
 
-Result<> Helper::exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
-                          std::uint8_t reply) {
+Result<> Helper::send_request(std::uint8_t tag, std::span<const std::uint8_t> payload,
+                              std::chrono::milliseconds deadline) {
   if (!running_) {
     return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
   }
-  const Deadline until = after(deadline);
-  switch (running_->link.send(tag, payload, until)) {
+  switch (running_->link.send(tag, payload, after(deadline))) {
     case Link::Outcome::ok:
-      break;
+      return {};
     case Link::Outcome::ended:
       return std::unexpected(end_after_output_ended());
     case Link::Outcome::deadline:
       return std::unexpected(end_with(stopped_answering()));
     case Link::Outcome::too_large:
-      return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+      break;
   }
+  return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+}
+
+Result<> Helper::await_reply(std::uint8_t reply, std::chrono::milliseconds deadline) {
+  const Deadline until = after(deadline);
   for (;;) {
     switch (running_->link.receive(until)) {
       case Link::Outcome::ok:
@@ -183,6 +189,15 @@ Result<> Helper::exchange(std::uint8_t tag, std::span<const std::uint8_t> payloa
   }
 }
 
+Result<> Helper::exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
+                          std::uint8_t reply) {
+  if (!in_flight_.empty()) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "blocks sent are still waiting for their replies"));
+  }
+  if (auto sent = send_request(tag, payload, deadline); !sent) return sent;
+  return await_reply(reply, deadline);
+}
+
 void Helper::note_change() {
   changed_ = true;
   if (options_.on_change) options_.on_change();
@@ -198,25 +213,51 @@ Result<> Helper::process(std::span<float> left, std::span<float> right) {
   }
   for (std::size_t at = 0; at < left.size();) {
     const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : MAX_BLOCK);
-    if (auto done = process_piece(left.subspan(at, piece), right.subspan(at, piece)); !done) return done;
+    const auto l = left.subspan(at, piece);
+    const auto r = right.subspan(at, piece);
+    if (auto sent = send_block(l, r); !sent) return sent;
+    const auto processed = receive_block();
+    if (!processed) return std::unexpected(std::move(processed.error()));
+    std::copy(processed->left.begin(), processed->left.end(), l.begin());
+    std::copy(processed->right.begin(), processed->right.end(), r.begin());
     at += piece;
   }
   return {};
 }
 
-Result<> Helper::process_piece(std::span<float> left, std::span<float> right) {
+Result<> Helper::send_block(std::span<const float> left, std::span<const float> right) {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  if (left.size() != right.size() || left.size() > running_->max_block) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
+                                                                   std::to_string(running_->max_block) + " samples"));
+  }
   const std::uint32_t cookie = ++cookie_;
   const std::vector<std::uint8_t> request = proto::block_bytes(cookie, left, right);
-  if (auto replied = exchange(proto::request::BLOCK, request, options_.block_deadline, proto::reply::BLOCK); !replied) {
-    return replied;
+  if (auto sent = send_request(proto::request::BLOCK, request, options_.block_deadline); !sent) return sent;
+  in_flight_.push_back({cookie, left.size()});
+  return {};
+}
+
+Result<BlockView> Helper::receive_block() {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  if (in_flight_.empty()) return std::unexpected(failure(Failure::Kind::bad_request, "no block is waiting for its reply"));
+  const InFlight expected = in_flight_.front();
+  in_flight_.pop_front();
+  if (auto replied = await_reply(proto::reply::BLOCK, options_.block_deadline); !replied) {
+    return std::unexpected(std::move(replied.error()));
   }
   const auto block = proto::block_of(running_->link.payload());
-  if (!block || block->cookie != cookie || block->left.size() != left.size()) return std::unexpected(end_with(garbled()));
-  std::memcpy(left.data(), block->left.data(), left.size_bytes());
-  std::memcpy(right.data(), block->right.data(), right.size_bytes());
-  // The helper writes a change notice right after the block reply that follows an edit.
+  if (!block || block->cookie != expected.cookie || block->left.size() != expected.samples) {
+    return std::unexpected(end_with(garbled()));
+  }
+  // The helper writes a change notice right after the block reply that follows an edit; a notice
+  // read here lands in the link's buffer, never in the payload the views point into.
   while (running_->link.take_waiting_notice()) note_change();
-  return {};
+  return BlockView{block->left, block->right};
 }
 
 Result<State> Helper::state() {

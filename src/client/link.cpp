@@ -1,5 +1,6 @@
 #include "link.hpp"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/uio.h>
@@ -17,6 +18,14 @@ constexpr std::size_t BUFFER_SIZE = 128 * 1024;
 
 void set_nonblocking(int fd) noexcept {
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Room in the pipe for a few of the largest blocks, so that blocks in flight pass without waits (best
+// effort: the system may hold pipes to less).
+constexpr int PIPE_SIZE = 512 * 1024;
+
+void enlarge_pipe(int fd) noexcept {
+  if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
 }
 
 // SigpipeHeld: SIGPIPE blocked on this thread while it lives; one raised meanwhile by a write to a
@@ -51,12 +60,21 @@ class SigpipeHeld {
   bool was_pending_ = false;
 };
 
+// True when the process ignores SIGPIPE already (one system call instead of the four of SigpipeHeld).
+bool sigpipe_ignored() noexcept {
+  struct sigaction current {};
+  return sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 Link::Link(Fd to_helper, Fd from_helper)
     : to_(std::move(to_helper)), from_(std::move(from_helper)), buffer_(BUFFER_SIZE) {
   set_nonblocking(to_.get());
   set_nonblocking(from_.get());
+  enlarge_pipe(to_.get());
+  enlarge_pipe(from_.get());
 }
 
 Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until) {
@@ -65,7 +83,8 @@ Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload
   if (!to_) return Outcome::ended;
   const auto header = proto::header_bytes(tag, *length);
   const std::size_t total = header.size() + payload.size();
-  SigpipeHeld held;
+  std::optional<SigpipeHeld> held;
+  if (!sigpipe_ignored()) held.emplace();
   for (std::size_t done = 0; done < total;) {
     iovec parts[2];
     int count = 0;
@@ -82,7 +101,7 @@ Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
-      if (!wait_for(to_.get(), true, until)) return Outcome::deadline;
+      if (const Outcome waited = wait_to_write(until); waited != Outcome::ok) return waited;
     } else {
       return Outcome::ended;
     }
@@ -90,13 +109,35 @@ Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload
   return Outcome::ok;
 }
 
-Link::Outcome Link::fill(Deadline until) {
+void Link::make_room() {
   if (start_ == end_) start_ = end_ = 0;
-  if (end_ == buffer_.size()) {
+  if (end_ < buffer_.size()) return;
+  if (start_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + start_, buffered());
     end_ -= start_;
     start_ = 0;
+  } else {
+    buffer_.resize(buffer_.size() * 2);
   }
+}
+
+Link::Outcome Link::wait_to_write(Deadline until) {
+  for (;;) {
+    pollfd watched[2] = {{to_.get(), POLLOUT, 0}, {from_.get(), POLLIN, 0}};
+    const int ready = ::poll(watched, 2, poll_timeout(until));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || watched[0].revents != 0) return Outcome::ok;  // the write says what it is
+    if (watched[1].revents != 0) {
+      // Replies to earlier requests: taken in, so that a helper waiting to write them reads on.
+      if (const Outcome filled = fill(until); filled != Outcome::ok) return filled;
+      continue;
+    }
+    if (Clock::now() >= until) return Outcome::deadline;
+  }
+}
+
+Link::Outcome Link::fill(Deadline until) {
+  make_room();
   for (;;) {
     const ssize_t got = ::read(from_.get(), buffer_.data() + end_, buffer_.size() - end_);
     if (got > 0) {

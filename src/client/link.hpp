@@ -30,7 +30,9 @@ class Link {
 
   Link(Fd to_helper, Fd from_helper);
 
-  // Writes one frame, header and payload, whole. A helper that has gone away raises no SIGPIPE.
+  // Writes one frame, header and payload, whole. While the helper's input is full, replies it
+  // writes meanwhile are read into the buffer (a helper blocked on writing them would never read on).
+  // A helper that has gone away raises no SIGPIPE.
   Outcome send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until);
   // Reads the next whole frame; tag() and payload() hold it until the next receive.
   Outcome receive(Deadline until);
@@ -47,10 +49,14 @@ class Link {
   std::size_t buffered() const noexcept { return end_ - start_; }
   // Reads what is there (waiting until the deadline for something) into the buffer.
   Outcome fill(Deadline until);
+  // Space at the buffer's end: the unframed bytes moved to its start, or a larger buffer.
+  void make_room();
+  // Waits until the helper's input takes more, reading its output meanwhile.
+  Outcome wait_to_write(Deadline until);
 
   Fd to_;
   Fd from_;
-  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> buffer_;  // grows only while replies pile up during a send
   std::size_t start_ = 0;  // unframed bytes are buffer_[start_, end_)
   std::size_t end_ = 0;
   std::uint8_t tag_ = 0;

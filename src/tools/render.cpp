@@ -1,7 +1,9 @@
 #include "render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "interrupt.hpp"
@@ -9,8 +11,20 @@
 namespace tidewell_vsthost::tools {
 namespace {
 
+// The largest magnitude among the samples and `peak`. Eight running maxima, so that the compiler keeps
+// them in registers (in one vector) instead of one chain of dependent steps.
 float peak_of(std::span<const float> samples, float peak) {
-  for (const float sample : samples) peak = std::max(peak, std::fabs(sample));
+  constexpr std::size_t LANES = 8;
+  std::array<float, LANES> top{};
+  std::size_t i = 0;
+  for (; i + LANES <= samples.size(); i += LANES) {
+    for (std::size_t lane = 0; lane < LANES; ++lane) {
+      const float magnitude = std::fabs(samples[i + lane]);
+      top[lane] = magnitude > top[lane] ? magnitude : top[lane];
+    }
+  }
+  for (; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+  for (const float lane : top) peak = std::max(peak, lane);
   return peak;
 }
 
@@ -32,15 +46,17 @@ struct Block {
     }
   }
 
-  // Frames [from, from + count) of the processed channels back into `interleaved`, from its start.
-  void join(std::size_t from, std::size_t count, int channels) {
+  // Frames [from, from + count) of the processed channels into `interleaved`, from its start.
+  void join(const client::BlockView& processed, std::size_t from, std::size_t count, int channels) {
+    const float* l = processed.left.data() + from;
+    const float* r = processed.right.data() + from;
     if (channels == 1) {
-      for (std::size_t i = 0; i < count; ++i) interleaved[i] = (left[from + i] + right[from + i]) * 0.5f;
+      for (std::size_t i = 0; i < count; ++i) interleaved[i] = (l[i] + r[i]) * 0.5f;
       return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      interleaved[2 * i] = left[from + i];
-      interleaved[2 * i + 1] = right[from + i];
+      interleaved[2 * i] = l[i];
+      interleaved[2 * i + 1] = r[i];
     }
   }
 
@@ -54,60 +70,82 @@ struct Block {
 std::expected<Rendered, RenderFailure> render(client::Helper& helper, SoundIn& in, SoundOut& out,
                                               const RenderSettings& settings, const ProgressReport& progress) {
   const int channels = in.channels();
+  const auto width = static_cast<std::size_t>(channels);
   const std::size_t block_frames = settings.block;
   const std::uint64_t latency = helper.ready().latency;
   Block block(block_frames, channels);
   Rendered done;
 
+  // Sent blocks whose replies are still to come: how long each is and where it starts in the input.
+  // A few in flight keep the helper busy while this side reads and writes files.
+  struct Sent {
+    std::size_t frames;
+    std::uint64_t start;
+  };
+  constexpr std::size_t IN_FLIGHT = 3;
+  std::deque<Sent> sent;
+
   bool input_ended = false;
-  std::uint64_t silence_left = 0;    // frames of silence still to feed after the input
+  bool all_sent = false;
+  std::uint64_t silence_left = 0;     // frames of silence still to feed after the input
   std::uint64_t skip_left = latency;  // output frames still to drop at the start
   std::uint64_t fed = 0;              // frames sent to the effect so far
-  for (;;) {
+  const auto failed = [](const client::Failure& why, std::uint64_t at) {
+    return std::unexpected(RenderFailure{.message = why.message, .frame = at, .helper_ended = why.helper_ended()});
+  };
+  while (!all_sent || !sent.empty()) {
     if (interrupted()) return std::unexpected(RenderFailure{.message = "interrupted", .frame = fed, .interrupted = true});
-    std::size_t frames = 0;
-    if (!input_ended) {
-      const auto got = in.read(block.interleaved, block_frames);
-      if (!got) return std::unexpected(RenderFailure{.message = got.error(), .frame = fed});
-      frames = *got;
-      done.frames_in += frames;
-      done.peak_in = peak_of(std::span(block.interleaved).first(frames * static_cast<std::size_t>(channels)), done.peak_in);
-      if (frames < block_frames) {
-        input_ended = true;
-        silence_left = latency + settings.tail_frames;
+    if (!all_sent) {
+      // The next block: the input's frames, then the latency's and the tail's worth of silence.
+      std::size_t frames = 0;
+      if (!input_ended) {
+        const auto got = in.read(block.interleaved, block_frames);
+        if (!got) return std::unexpected(RenderFailure{.message = got.error(), .frame = fed});
+        frames = *got;
+        done.frames_in += frames;
+        done.peak_in = peak_of(std::span(block.interleaved).first(frames * width), done.peak_in);
+        if (frames < block_frames) {
+          input_ended = true;
+          silence_left = latency + settings.tail_frames;
+        }
+      }
+      if (input_ended) {
+        const auto silence = static_cast<std::size_t>(std::min<std::uint64_t>(block_frames - frames, silence_left));
+        std::fill_n(block.interleaved.begin() + static_cast<std::ptrdiff_t>(frames * width), silence * width, 0.0f);
+        frames += silence;
+        silence_left -= silence;
+        all_sent = silence_left == 0;
+      }
+      if (frames > 0) {
+        block.split(frames, channels);
+        if (auto ok = helper.send_block(std::span(block.left).first(frames), std::span(block.right).first(frames)); !ok) {
+          return failed(ok.error(), fed);
+        }
+        sent.push_back({frames, fed});
+        fed += frames;
       }
     }
-    if (input_ended) {
-      const std::size_t silence = static_cast<std::size_t>(std::min<std::uint64_t>(block_frames - frames, silence_left));
-      std::fill_n(block.interleaved.begin() + static_cast<std::ptrdiff_t>(frames * static_cast<std::size_t>(channels)),
-                  silence * static_cast<std::size_t>(channels), 0.0f);
-      frames += silence;
-      silence_left -= silence;
-    }
-    if (frames == 0) break;
+    if (sent.empty() || (!all_sent && sent.size() < IN_FLIGHT)) continue;
 
-    block.split(frames, channels);
-    if (auto processed = helper.process(std::span(block.left).first(frames), std::span(block.right).first(frames));
-        !processed) {
-      return std::unexpected(RenderFailure{.message = processed.error().message, .frame = fed, .helper_ended = processed.error().helper_ended()});
-    }
-    const std::uint64_t block_start = fed;
-    fed += frames;
-
-    const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(skip_left, frames));
+    // The oldest block's reply, less what the latency delays, goes to the file.
+    const Sent oldest = sent.front();
+    sent.pop_front();
+    const auto processed = helper.receive_block();
+    if (!processed) return failed(processed.error(), oldest.start);
+    const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(skip_left, oldest.frames));
     skip_left -= skip;
-    std::size_t keep = frames - skip;
+    std::size_t keep = oldest.frames - skip;
     if (input_ended) {
-      const std::uint64_t wanted = done.frames_in + settings.tail_frames;
-      keep = static_cast<std::size_t>(std::min<std::uint64_t>(keep, wanted - done.frames_out));
+      keep = static_cast<std::size_t>(std::min<std::uint64_t>(keep, done.frames_in + settings.tail_frames - done.frames_out));
     }
-    block.join(skip, keep, channels);
-    const auto kept = std::span<const float>(block.interleaved).first(keep * static_cast<std::size_t>(channels));
-    if (auto written = out.write(kept, keep); !written) return std::unexpected(RenderFailure{.message = written.error(), .frame = block_start});
+    block.join(*processed, skip, keep, channels);
+    const auto kept = std::span<const float>(block.interleaved).first(keep * width);
+    if (auto written = out.write(kept, keep); !written) {
+      return std::unexpected(RenderFailure{.message = written.error(), .frame = oldest.start});
+    }
     done.frames_out += keep;
     done.peak_out = peak_of(kept, done.peak_out);
-    if (progress) progress(std::min(fed, std::max(in.frames(), done.frames_in)), in.frames());
-    if (input_ended && done.frames_out >= done.frames_in + settings.tail_frames) break;
+    if (progress) progress(std::min(oldest.start + oldest.frames, std::max(in.frames(), done.frames_in)), in.frames());
   }
   return done;
 }

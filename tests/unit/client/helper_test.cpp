@@ -190,6 +190,41 @@ TEST(HelperProcess, EveryWayOfEndingIsReportedReapedAndRepeated) {
   }
 }
 
+TEST(HelperPipeline, BlocksInFlightComeBackInOrderEvenMoreThanThePipesHold) {
+  Options options = standin_options();
+  options.max_block = 8192;
+  Helper helper = started("echo", options);
+  // 24 blocks of 64 KiB are more than the pipes hold: the helper can only read on if its
+  // replies are taken in while the requests are written.
+  constexpr int COUNT = 24;
+  for (int i = 0; i < COUNT; ++i) {
+    Samples block(8192);
+    block.left[1] = static_cast<float>(i);
+    ASSERT_TRUE(helper.send_block(block.left, block.right).has_value()) << i;
+  }
+  EXPECT_EQ(helper.blocks_in_flight(), static_cast<std::size_t>(COUNT));
+  const auto refused = helper.state();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, Kind::bad_request);
+
+  const Samples original(8192);
+  for (int i = 0; i < COUNT; ++i) {
+    const auto processed = helper.receive_block();
+    ASSERT_TRUE(processed.has_value()) << i << ": " << processed.error().message;
+    ASSERT_EQ(processed->left.size(), 8192u);
+    EXPECT_EQ(processed->left[1], static_cast<float>(i) * 2.0f);
+    EXPECT_EQ(processed->right[8191], -original.right[8191]);
+  }
+  EXPECT_EQ(helper.blocks_in_flight(), 0u);
+  const auto none = helper.receive_block();
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind, Kind::bad_request);
+  EXPECT_TRUE(helper.state().has_value());
+
+  Samples too_long(8193);
+  EXPECT_EQ(helper.send_block(too_long.left, too_long.right).error().kind, Kind::bad_request);
+}
+
 TEST(HelperProcess, AHelperThatStopsReadingCannotBlockTheWriteOfALargeBlock) {
   Options options = standin_options();
   options.max_block = 8192;  // 64 KiB and more per request: more than a pipe holds

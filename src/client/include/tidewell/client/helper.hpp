@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +22,13 @@ namespace tidewell_vsthost::client {
 struct Ready {
   std::uint32_t latency = 0;  // samples the effect delays its output by
   std::string name;           // the effect's name
+};
+
+// BlockView: the processed samples of one block, views into the helper's reply. Owns nothing;
+// valid until the Helper's next request.
+struct BlockView {
+  std::span<const float> left;
+  std::span<const float> right;
 };
 
 class Helper {
@@ -48,6 +56,15 @@ class Helper {
 
   // Runs the samples through the effect in place; both channels must have the same length.
   Result<> process(std::span<float> left, std::span<float> right);
+
+  // Blocks in flight, for parents that keep the helper busy while they read and write their own
+  // data: send_block sends a block (at most options().max_block samples, as started) without waiting;
+  // receive_block waits for the reply to the oldest block sent and gives its samples as views into the
+  // reply, valid until the next request. Replies come in order; each wait has the block deadline.
+  // Other requests are refused while blocks are in flight.
+  Result<> send_block(std::span<const float> left, std::span<const float> right);
+  Result<BlockView> receive_block();
+  std::size_t blocks_in_flight() const noexcept { return in_flight_.size(); }
   // Fetches the plug-in's state; it becomes the state a restart restores.
   Result<State> state();
   // Restores a state; once taken it becomes the state a restart restores.
@@ -74,7 +91,8 @@ class Helper {
   Result<> launch();
   Result<> exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
                     std::uint8_t reply);
-  Result<> process_piece(std::span<float> left, std::span<float> right);
+  Result<> send_request(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline);
+  Result<> await_reply(std::uint8_t reply, std::chrono::milliseconds deadline);
   Failure end_with(Failure failure);
   Failure end_after_output_ended();
   void note_change();
@@ -86,6 +104,12 @@ class Helper {
   std::unique_ptr<Running> running_;
   std::optional<Failure> ended_;     // why the helper is gone, repeated to every later request
   std::optional<State> last_state_;  // what restart restores
+  // Sent blocks whose replies are still to come, oldest first: their cookies and lengths.
+  struct InFlight {
+    std::uint32_t cookie;
+    std::size_t samples;
+  };
+  std::deque<InFlight> in_flight_;
   std::uint32_t cookie_ = 0;
   bool changed_ = false;
 };
