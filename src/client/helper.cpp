@@ -67,6 +67,7 @@ Helper& Helper::operator=(Helper&& other) noexcept {
     ended_ = std::move(other.ended_);
     last_state_ = std::move(other.last_state_);
     in_flight_ = std::move(other.in_flight_);
+    input_closed_ = other.input_closed_;
     cookie_ = other.cookie_;
     changed_ = other.changed_;
   }
@@ -101,6 +102,7 @@ Failure Helper::end_after_output_ended() {
 Result<> Helper::launch() {
   running_.reset();
   in_flight_.clear();
+  input_closed_ = false;
   ended_.reset();
   changed_ = false;
   const auto program = find_helper(options_.helper);
@@ -118,7 +120,7 @@ Result<> Helper::launch() {
     return std::unexpected(*ended_);
   }
   Link link(std::move(process->input()), std::move(process->output()));
-  running_.reset(new Running{std::move(*process), std::move(link), max_block});
+  running_ = std::make_unique<Running>(std::move(*process), std::move(link), max_block);
 
   switch (running_->link.receive(after(options_.start_deadline))) {
     case Link::Outcome::ok:
@@ -234,8 +236,23 @@ Result<> Helper::send_block(std::span<const float> left, std::span<const float> 
                                                                    std::to_string(running_->max_block) + " samples"));
   }
   const std::uint32_t cookie = ++cookie_;
-  const std::vector<std::uint8_t> request = proto::block_bytes(cookie, left, right);
-  if (auto sent = send_request(proto::request::BLOCK, request, options_.block_deadline); !sent) return sent;
+  if (!input_closed_) {
+    const std::vector<std::uint8_t> request = proto::block_bytes(cookie, left, right);
+    const Link::Outcome outcome = running_->link.send(proto::request::BLOCK, request, after(options_.block_deadline));
+    if (outcome == Link::Outcome::ended && !in_flight_.empty()) {
+      // It stopped reading while working on a block sent earlier: the replies it wrote before that
+      // are still to be read, and the first block without one is the block it ended on. So this
+      // block waits in line too, and receive_block says what happened when its turn comes.
+      running_->link.close_input();
+      input_closed_ = true;
+    } else if (outcome == Link::Outcome::ended) {
+      return std::unexpected(end_after_output_ended());
+    } else if (outcome == Link::Outcome::deadline) {
+      return std::unexpected(end_with(stopped_answering()));
+    } else if (outcome == Link::Outcome::too_large) {
+      return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+    }
+  }
   in_flight_.push_back({cookie, left.size()});
   return {};
 }

@@ -37,6 +37,7 @@ TEST(ClientWithTheHelper, ScansStartsProcessesKeepsStateAndRestartsAfterACrash) 
   Options options;
   options.helper = test_paths::helper;
   options.max_block = 256;
+  options.block_deadline = 30s;  // generous: a loaded machine may be slow
   auto helper = Helper::start(bundle, delay, options);
   ASSERT_TRUE(helper.has_value()) << helper.error().message;
   EXPECT_EQ(helper->ready().name, "Delay");

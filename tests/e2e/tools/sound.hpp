@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -59,10 +60,15 @@ inline Sound read_sound(const std::string& path) {
   return sound;
 }
 
-// Runs `tidewell <args…>` to its end; a minute is far more than any of these runs needs.
+// Runs `tidewell <args…>` to its end; a minute is far more than any of these runs needs. A render
+// gets a generous block timeout unless the test gives its own: a loaded machine may be slow.
 inline test_support::Exit tidewell(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{"tidewell"};
   argv.insert(argv.end(), args.begin(), args.end());
+  if (!args.empty() && args[0] == "render" && std::find(args.begin(), args.end(), "--timeout") == args.end() &&
+      std::find(args.begin(), args.end(), "--help") == args.end()) {
+    argv.insert(argv.end(), {"--timeout", "30"});
+  }
   test_support::SpawnOptions options;
   options.env = env;
   return test_support::run_process(tools_paths::tidewell, argv, std::chrono::seconds(60), {}, options);

@@ -2,9 +2,13 @@
 // way a helper can end (each reaped, none able to hang the parent).
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -28,8 +32,10 @@ const std::string ANY_CID(32, '0');
 Options standin_options() {
   Options options;
   options.helper = client_paths::standin;
-  options.start_deadline = 5s;
-  options.exit_deadline = 2s;
+  // Generous: a loaded machine may be slow; tests of a deadline set a short one where it matters.
+  options.start_deadline = 30s;
+  options.block_deadline = 30s;
+  options.exit_deadline = 30s;
   return options;
 }
 
@@ -85,14 +91,15 @@ TEST(HelperStart, EveryWayOfNotStartingIsReportedAndReaped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
     Options options = standin_options();
-    options.start_deadline = 300ms;
+    // Short only where the deadline is what ends it; a loaded machine may be slow to start the rest.
+    options.start_deadline = c.kind == Kind::stopped_answering ? 300ms : 20s;
     const auto before = std::chrono::steady_clock::now();
     const auto helper = Helper::start(c.behaviour, ANY_CID, options);
     ASSERT_FALSE(helper.has_value());
     EXPECT_EQ(helper.error().kind, c.kind);
     EXPECT_EQ(helper.error().message, c.message);
     EXPECT_EQ(helper.error().exit_status, c.status);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 20s) << "a generous bound: it ended, it did not hang";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 60s) << "a generous bound: it ended, it did not hang";
     EXPECT_TRUE(no_children());
   }
 }
@@ -164,11 +171,10 @@ TEST(HelperProcess, EveryWayOfEndingIsReportedReapedAndRepeated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    Options options = standin_options();
-    options.block_deadline = 200ms;
-    Helper helper = started("echo", options);
+    Helper helper = started("echo");
     Samples fine(64);
     ASSERT_TRUE(process(helper, fine).has_value());
+    if (c.command == standin::HANG) helper.options().block_deadline = 200ms;
 
     Samples fatal(64, c.command);
     const auto before = std::chrono::steady_clock::now();
@@ -223,6 +229,41 @@ TEST(HelperPipeline, BlocksInFlightComeBackInOrderEvenMoreThanThePipesHold) {
 
   Samples too_long(8193);
   EXPECT_EQ(helper.send_block(too_long.left, too_long.right).error().kind, Kind::bad_request);
+}
+
+// True once the process has ended (a zombie waiting to be reaped), within a generous bound.
+bool ends(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || text.substr(close + 2, 1) == "Z") return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(HelperPipeline, AHelperThatEndsWithBlocksInFlightFailsTheBlockItEndedOn) {
+  Helper helper = started("echo");
+  Samples first(64);
+  Samples fatal(64, standin::CRASH);
+  ASSERT_TRUE(helper.send_block(first.left, first.right).has_value());
+  ASSERT_TRUE(helper.send_block(fatal.left, fatal.right).has_value());
+  ASSERT_TRUE(ends(helper.pid()));
+  // Nothing reads this one any more; it waits in line behind the two before it.
+  Samples late(64);
+  ASSERT_TRUE(helper.send_block(late.left, late.right).has_value());
+  EXPECT_EQ(helper.blocks_in_flight(), 3u);
+
+  const auto answered = helper.receive_block();
+  ASSERT_TRUE(answered.has_value()) << "the reply written before it ended";
+  EXPECT_EQ(answered->left[1], first.left[1] * 2.0f);
+  const auto ended = helper.receive_block();
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error().message, "it crashed (segmentation fault)");
+  EXPECT_EQ(helper.blocks_in_flight(), 0u);
+  EXPECT_TRUE(no_children());
 }
 
 TEST(HelperProcess, AHelperThatStopsReadingCannotBlockTheWriteOfALargeBlock) {

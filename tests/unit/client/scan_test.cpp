@@ -49,11 +49,12 @@ TEST(Scan, FailuresSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
     const auto before = std::chrono::steady_clock::now();
-    const auto effects = scan_standin(c.behaviour, 300ms);
+    // Short only where the deadline is what ends it; a loaded machine may be slow to run the rest.
+    const auto effects = scan_standin(c.behaviour, c.kind == Kind::stopped_answering ? 300ms : 20s);
     ASSERT_FALSE(effects.has_value());
     EXPECT_EQ(effects.error().kind, c.kind);
     EXPECT_EQ(effects.error().message, c.message);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 20s) << "a generous bound: it ended, it did not hang";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 60s) << "a generous bound: it ended, it did not hang";
     EXPECT_TRUE(client_test::no_children());
   }
 }

@@ -110,6 +110,7 @@ class Helper {
     std::size_t samples;
   };
   std::deque<InFlight> in_flight_;
+  bool input_closed_ = false;  // it stopped reading with blocks in flight: their replies are read out first
   std::uint32_t cookie_ = 0;
   bool changed_ = false;
 };
