@@ -1,11 +1,12 @@
 #pragma once
-// Ending: how a child process ended, from its wait status, and the words a parent shows for it.
-// A plain value.
+// How a child process ended, in the words a parent shows.
 
 #include <string>
 
 namespace tidewell_vsthost::client {
 
+// Ending: how a child process ended, from its wait status, and the words for it.
+// A plain value.
 struct Ending {
   enum class How { exited, signaled, unknown } how = How::unknown;
   int code = 0;  // the exit status or the signal number

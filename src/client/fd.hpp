@@ -1,5 +1,5 @@
 #pragma once
-// Fd: one open file descriptor. Owns it and closes it when it goes; moved, never copied.
+// Owned file descriptors and pipes.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 
 namespace tidewell_vsthost::client {
 
+// Fd: one open file descriptor.
+// Owns it and closes it when it goes; moved, never copied.
 class Fd {
  public:
   Fd() = default;

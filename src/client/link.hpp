@@ -1,8 +1,5 @@
 #pragma once
-// Link: the parent's ends of a running helper's standard input and output, carrying whole frames
-// both ways with a deadline on every wait. Owns both descriptors (non-blocking from here on), the bytes
-// read but not yet framed and the payload of the last frame read. Owned by a Helper; used by the one
-// thread making its requests.
+// Frames between a parent and a running helper, over its standard input and output.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +13,10 @@
 
 namespace tidewell_vsthost::client {
 
+// Link: the parent's ends of a running helper's standard input and output, carrying whole frames
+// both ways with a deadline on every wait. Owns both descriptors (non-blocking from here on), the bytes
+// read but not yet framed and the payload of the last frame read. Owned by a Helper; used by the one
+// thread making its requests.
 class Link {
  public:
   enum class Outcome {

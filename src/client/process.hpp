@@ -1,7 +1,5 @@
 #pragma once
-// Process: one child started with posix_spawn (no shell), inheriting only its three standard
-// descriptors, and the parent's ends of the pipes on them. Owns the process and those ends: a child
-// still running when the Process goes is killed and reaped. Owned by a Helper or a scan; one thread.
+// Child processes started with posix_spawn, with pipes on their standard descriptors.
 
 #include <sys/types.h>
 
@@ -21,12 +19,16 @@ namespace tidewell_vsthost::client {
 // parent's own.
 enum class Stdio { pipe, null, inherit };
 
+// SpawnPlan: what the child's standard input, output and error are. A plain value.
 struct SpawnPlan {
   Stdio input = Stdio::pipe;
   Stdio output = Stdio::pipe;
   Stdio errors = Stdio::inherit;
 };
 
+// Process: one child started with posix_spawn (no shell), inheriting only its three standard
+// descriptors, and the parent's ends of the pipes on them. Owns the process and those ends: a child
+// still running when the Process goes is killed and reaped. Owned by a Helper or a scan; one thread.
 class Process {
  public:
   // Starts `program` with `args` after argv[0] (which is the program's path), in a process group of

@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t MAX_REPORT = 16 * 1024 * 1024;
 constexpr std::size_t KEPT_ERRORS = 64 * 1024;
 
+// How collecting a scan's output ended: at the end of both streams, at the deadline, or at too much.
 enum class Collected { ended, deadline, too_long };
 
 // Reads the scan's output and errors until both end; standard error keeps only its last KEPT_ERRORS bytes.

@@ -1,6 +1,5 @@
 #pragma once
-// FileJob: one input file opened and checked, and where and in which format its output goes; and
-// running it through a helper into a complete output file. Owns the open input; owned by a render.
+// One input file checked and run through a helper into a complete output file.
 
 #include <expected>
 #include <filesystem>
@@ -11,6 +10,8 @@
 
 namespace tidewell_vsthost::tools {
 
+// FileJob: one input file opened and checked, and where and in which format its output goes.
+// Owns the open input; owned by a render.
 struct FileJob {
   SoundIn in;
   std::filesystem::path out;

@@ -1,7 +1,5 @@
 #pragma once
-// Progress: a one-line progress bar on standard error (percent, speed as a multiple of real time,
-// time left), redrawn at most ten times a second, and nothing at all unless standard error is a
-// terminal. Owned by one render; it clears its line when it goes.
+// The progress bar of a render.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +7,9 @@
 
 namespace tidewell_vsthost::tools {
 
+// Progress: a one-line progress bar on standard error (percent, speed as a multiple of real time,
+// time left), redrawn at most ten times a second, and nothing at all unless standard error is a
+// terminal. Owns the line it draws (cleared when it goes); owned by one render.
 class Progress {
  public:
   // `label` starts the line; `quiet` turns it off even on a terminal.

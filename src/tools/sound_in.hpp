@@ -1,6 +1,5 @@
 #pragma once
-// SoundIn: an audio file open for reading through libsndfile, read as 32-bit float frames at the
-// file's own rate. Owns the SNDFILE handle; owned by one render.
+// Reading audio files through libsndfile.
 
 #include <sndfile.h>
 
@@ -12,6 +11,8 @@
 
 namespace tidewell_vsthost::tools {
 
+// SoundIn: an audio file open for reading, read as 32-bit float frames at the file's own rate.
+// Owns the SNDFILE handle; owned by one render.
 class SoundIn {
  public:
   // Opens any file libsndfile reads; the reason when it cannot ("IN: …").

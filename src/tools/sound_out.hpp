@@ -1,7 +1,5 @@
 #pragma once
-// SoundOut: the output file while it is written: a temporary file beside OUT, renamed to OUT only
-// once it is complete, so no OUT that looks complete is ever left half written. Owns the SNDFILE
-// handle and the temporary file (removed unless committed); owned by one render.
+// Writing an output audio file so that it appears only once complete.
 
 #include <sndfile.h>
 
@@ -12,6 +10,9 @@
 
 namespace tidewell_vsthost::tools {
 
+// SoundOut: the output file while it is written: a temporary file beside OUT, renamed to OUT only
+// once it is complete, so no OUT that looks complete is ever left half written. Owns the SNDFILE
+// handle and the temporary file (removed unless committed); owned by one render.
 class SoundOut {
  public:
   // Creates the temporary file for OUT in libsndfile format `format`.

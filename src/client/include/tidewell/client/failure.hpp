@@ -1,6 +1,5 @@
 #pragma once
-// Failure: why a helper could not be started or did not give what a request asked for, as a text a
-// parent can show as it is. A plain value owned by the caller; Result<T> is a T or a Failure.
+// What a helper's failures look like to a parent: Failure, and Result<T>, a T or a Failure.
 
 #include <expected>
 #include <optional>
@@ -8,6 +7,8 @@
 
 namespace tidewell_vsthost::client {
 
+// Failure: why a helper could not be started or did not give what a request asked for, as a text a
+// parent can show as it is. A plain value owned by the caller.
 struct Failure {
   enum class Kind {
     refused,            // it answered with an error; it is still running (unless it was starting up)

@@ -1,7 +1,5 @@
 #pragma once
-// Helper: one running `tidewell-vst run` child hosting one effect, and the requests a parent makes of
-// it. Owns the child process and its pipes: the child is ended and reaped when the Helper goes, when a
-// request passes its deadline, and when its output ends. Owned by the parent; one thread at a time.
+// A running `tidewell-vst run` child and the requests a parent makes of it.
 
 #include <sys/types.h>
 
@@ -31,6 +29,9 @@ struct BlockView {
   std::span<const float> right;
 };
 
+// Helper: one running `tidewell-vst run` child hosting one effect. Owns the child process and its
+// pipes: the child is ended and reaped when the Helper goes, when a request passes its deadline, and
+// when its output ends. Owned by the parent; used by one thread at a time.
 class Helper {
  public:
   // Starts the helper hosting the class `class_id` (32 hex digits) of `bundle` and waits up to

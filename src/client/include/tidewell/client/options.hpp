@@ -1,6 +1,5 @@
 #pragma once
-// Options: how a Helper starts its child and how long each request may take.
-// A plain value; the Helper keeps its own copy.
+// How a Helper starts its child and how long each request may take.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +11,8 @@ namespace tidewell_vsthost::client {
 // Where the helper's standard error goes (what it and the plug-in print there).
 enum class HelperErrors { inherit, discard };
 
+// Options: the helper program, the numbers it is started with, the deadlines and the change callback.
+// A plain value; each Helper keeps its own copy.
 struct Options {
   // The helper program; empty: found next to the calling program (see find_helper).
   std::filesystem::path helper;

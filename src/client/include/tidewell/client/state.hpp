@@ -1,6 +1,5 @@
 #pragma once
-// State: a plug-in's saved settings exactly as the helper carries them: the component state's length
-// (u32, little-endian), the component state, then the controller state. A value; owns its bytes.
+// A plug-in's saved settings as parents keep them.
 
 #include <cstdint>
 #include <span>
@@ -8,6 +7,8 @@
 
 namespace tidewell_vsthost::client {
 
+// State: a plug-in's saved settings exactly as the helper carries them: the component state's length
+// (u32, little-endian), the component state, then the controller state. A value; owns its bytes.
 class State {
  public:
   State() = default;
