@@ -320,8 +320,10 @@ Result<int> Helper::close() {
   if (!running_) {
     return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
   }
+  const Deadline until = after(options_.exit_deadline);
   running_->link.close_input();
-  const std::optional<Ending> ending = running_->process.wait_until(after(options_.exit_deadline));
+  running_->link.drop_output_until_end(until);
+  const std::optional<Ending> ending = running_->process.wait_until(until);
   if (!ending) return std::unexpected(end_with(stopped_answering()));
   const Failure how = end_with(failure_of(*ending));
   if (how.kind != Failure::Kind::exited || !how.exit_status) return std::unexpected(how);

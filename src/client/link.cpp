@@ -184,6 +184,11 @@ Link::Outcome Link::receive(Deadline until) {
   return Outcome::ok;
 }
 
+void Link::drop_output_until_end(Deadline until) {
+  start_ = end_ = 0;
+  while (fill(until) == Outcome::ok) start_ = end_ = 0;
+}
+
 bool Link::take_waiting_notice() {
   if (buffered() < proto::HEADER_SIZE) fill(Clock::now());
   if (buffered() < proto::HEADER_SIZE) return false;

@@ -45,6 +45,9 @@ class Link {
 
   // Closes the helper's input: it finishes what it was asked and exits.
   void close_input() noexcept { to_.reset(); }
+  // Reads and drops what the helper still writes until its output ends (it exited) or the deadline
+  // passes, so that a helper with replies left to write is never stuck on a full pipe.
+  void drop_output_until_end(Deadline until);
 
  private:
   std::size_t buffered() const noexcept { return end_ - start_; }

@@ -340,6 +340,20 @@ TEST(HelperEditor, EditorRequestsMayTakeLongerThanABlock) {
   EXPECT_EQ(result.error().kind, Kind::stopped_answering);
 }
 
+TEST(HelperEnd, ClosingWithManyBlocksInFlightStillEndsItByItself) {
+  Options options = standin_options();
+  options.max_block = 8192;
+  Helper helper = started("echo", options);
+  // More replies than the pipe holds are still to be written when its input is closed.
+  for (int i = 0; i < 24; ++i) {
+    Samples block(8192);
+    ASSERT_TRUE(helper.send_block(block.left, block.right).has_value());
+  }
+  const auto status = helper.close();
+  ASSERT_TRUE(status.has_value()) << status.error().message;
+  EXPECT_EQ(*status, 0);
+}
+
 TEST(HelperEnd, CloseGivesTheExitStatusAndEveryHelperIsReaped) {
   {
     Helper helper = started("echo");
