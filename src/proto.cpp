@@ -121,4 +121,10 @@ std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexce
   return StateParts{payload.subspan(LENGTH_SIZE, m), payload.subspan(LENGTH_SIZE + m)};
 }
 
+std::optional<ReadyParts> ready_of(std::span<const std::uint8_t> payload) noexcept {
+  if (payload.size() < LENGTH_SIZE) return std::nullopt;
+  const auto* name = reinterpret_cast<const char*>(payload.data() + LENGTH_SIZE);
+  return ReadyParts{u32_at(payload.data()), std::string_view(name, payload.size() - LENGTH_SIZE)};
+}
+
 }  // namespace tidewell_vsthost::proto

@@ -114,4 +114,15 @@ struct StateParts {
 // 4 + component length. Copies nothing, allocates nothing (the serving thread's set-state requests).
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept;
 
+// ReadyParts: a ready payload taken apart: the latency and the name's bytes, a view into the payload
+// it was read from. Owns nothing; valid only as long as that payload.
+struct ReadyParts {
+  std::uint32_t latency = 0;
+  std::string_view name;
+};
+
+// Reads a ready payload (the parent's side of ready_bytes); nothing when it is shorter than the
+// latency field. Any thread (pure); copies nothing.
+std::optional<ReadyParts> ready_of(std::span<const std::uint8_t> payload) noexcept;
+
 }  // namespace tidewell_vsthost::proto

@@ -248,3 +248,20 @@ TEST(ReadyBytes, IsLittleEndianLatencyThenTheName) {
   EXPECT_EQ(proto::ready_bytes(512, "Gain"), (Bytes{0x00, 0x02, 0x00, 0x00, 'G', 'a', 'i', 'n'}));
   EXPECT_EQ(proto::ready_bytes(0x01020304, ""), (Bytes{0x04, 0x03, 0x02, 0x01}));
 }
+
+TEST(ReadyOf, ReadsWhatReadyBytesWroteAndRefusesAShortPayload) {
+  const Bytes encoded = proto::ready_bytes(0x01020304, "Tidewell Gain");
+  const auto parts = proto::ready_of(encoded);
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->latency, 0x01020304u);
+  EXPECT_EQ(parts->name, "Tidewell Gain");
+
+  const auto unnamed = proto::ready_of(proto::ready_bytes(7, ""));
+  ASSERT_TRUE(unnamed.has_value());
+  EXPECT_EQ(unnamed->latency, 7u);
+  EXPECT_TRUE(unnamed->name.empty());
+
+  for (const Bytes& short_payload : {Bytes{}, Bytes{1, 2, 3}}) {
+    EXPECT_FALSE(proto::ready_of(short_payload).has_value()) << short_payload.size() << " bytes";
+  }
+}

@@ -1,0 +1,333 @@
+#include "tidewell/client/helper.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "link.hpp"
+#include "process.hpp"
+#include "proto.hpp"
+#include "tidewell/client/locate.hpp"
+
+namespace tidewell_vsthost::client {
+namespace {
+
+// The helper's own limits on the block size it is started with.
+constexpr std::uint32_t MIN_BLOCK = 16;
+constexpr std::uint32_t MAX_BLOCK = 8192;
+
+Failure failure(Failure::Kind kind, std::string message, std::optional<int> status = std::nullopt) {
+  return Failure{kind, std::move(message), status};
+}
+
+Failure stopped_answering() { return failure(Failure::Kind::stopped_answering, "it stopped answering"); }
+
+Failure garbled() { return failure(Failure::Kind::garbled, "it answered with something that isn't the reply"); }
+
+// What a helper that ended by itself without being asked to says about itself.
+Failure failure_of(const Ending& ending) {
+  switch (ending.how) {
+    case Ending::How::signaled:
+      return failure(Failure::Kind::crashed, ending.text());
+    case Ending::How::exited:
+      return failure(Failure::Kind::exited, ending.text(), ending.code);
+    case Ending::How::unknown:
+      break;
+  }
+  return failure(Failure::Kind::exited, ending.text());
+}
+
+std::string text_of(const proto::Payload& payload) {
+  const auto bytes = payload.bytes();
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+// Running: one started helper and the link to it. Owned by the Helper; the process is killed and
+// reaped when it goes (after the link's descriptors are closed).
+struct Helper::Running {
+  Process process;
+  Link link;
+  std::uint32_t max_block;  // the longest block it takes, as it was started
+};
+
+Helper::Helper(std::string bundle, std::string class_id, Options options)
+    : bundle_(std::move(bundle)), class_id_(std::move(class_id)), options_(std::move(options)) {}
+
+Helper::Helper(Helper&&) noexcept = default;
+
+Helper& Helper::operator=(Helper&& other) noexcept {
+  if (this != &other) {
+    static_cast<void>(close());
+    bundle_ = std::move(other.bundle_);
+    class_id_ = std::move(other.class_id_);
+    options_ = std::move(other.options_);
+    ready_ = std::move(other.ready_);
+    running_ = std::move(other.running_);
+    ended_ = std::move(other.ended_);
+    last_state_ = std::move(other.last_state_);
+    in_flight_ = std::move(other.in_flight_);
+    input_closed_ = other.input_closed_;
+    cookie_ = other.cookie_;
+    changed_ = other.changed_;
+  }
+  return *this;
+}
+
+Helper::~Helper() { static_cast<void>(close()); }
+
+bool Helper::running() const noexcept { return running_ != nullptr; }
+
+pid_t Helper::pid() const noexcept { return running_ ? running_->process.pid() : -1; }
+
+Result<Helper> Helper::start(std::string bundle, std::string class_id, Options options) {
+  Helper helper(std::move(bundle), std::move(class_id), std::move(options));
+  if (auto launched = helper.launch(); !launched) return std::unexpected(std::move(launched.error()));
+  return helper;
+}
+
+Failure Helper::end_with(Failure why) {
+  running_.reset();  // kills and reaps what is still running
+  in_flight_.clear();
+  ended_ = why;
+  return why;
+}
+
+Failure Helper::end_after_output_ended() {
+  // A helper whose pipes close is on its way out; how it ends is what the parent is told.
+  const std::optional<Ending> ending = running_->process.wait_until(after(options_.exit_deadline));
+  return end_with(ending ? failure_of(*ending) : stopped_answering());
+}
+
+Result<> Helper::launch() {
+  running_.reset();
+  in_flight_.clear();
+  input_closed_ = false;
+  ended_.reset();
+  changed_ = false;
+  const auto program = find_helper(options_.helper);
+  if (!program) {
+    ended_ = program.error();
+    return std::unexpected(program.error());
+  }
+  const std::uint32_t max_block = std::clamp(options_.max_block, MIN_BLOCK, MAX_BLOCK);
+  const SpawnPlan plan{Stdio::pipe, Stdio::pipe,
+                       options_.errors == HelperErrors::inherit ? Stdio::inherit : Stdio::null};
+  auto process = Process::spawn(
+      *program, {"run", bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
+  if (!process) {
+    ended_ = failure(Failure::Kind::not_started, "couldn't start " + program->string() + ": " + process.error());
+    return std::unexpected(*ended_);
+  }
+  Link link(std::move(process->input()), std::move(process->output()));
+  running_ = std::make_unique<Running>(std::move(*process), std::move(link), max_block);
+
+  switch (running_->link.receive(after(options_.start_deadline))) {
+    case Link::Outcome::ok:
+      break;
+    case Link::Outcome::ended:
+      return std::unexpected(end_after_output_ended());
+    case Link::Outcome::deadline:
+      return std::unexpected(end_with(stopped_answering()));
+    case Link::Outcome::too_large:
+      return std::unexpected(end_with(garbled()));
+  }
+  const proto::Payload& first = running_->link.payload();
+  if (running_->link.tag() == proto::reply::ERROR) {
+    // It said why and exits with status 1: wait for that status, so the parent gets both.
+    std::string reason = text_of(first);
+    running_->link.close_input();
+    const std::optional<Ending> ending = running_->process.wait_until(after(options_.exit_deadline));
+    std::optional<int> status;
+    if (ending && ending->how == Ending::How::exited) status = ending->code;
+    return std::unexpected(end_with(failure(Failure::Kind::refused, std::move(reason), status)));
+  }
+  const auto ready = proto::ready_of(first.bytes());
+  if (running_->link.tag() != proto::reply::READY || !ready) return std::unexpected(end_with(garbled()));
+  ready_ = Ready{ready->latency, std::string(ready->name)};
+  return {};
+}
+
+Result<> Helper::send_request(std::uint8_t tag, std::span<const std::uint8_t> payload,
+                              std::chrono::milliseconds deadline) {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  switch (running_->link.send(tag, payload, after(deadline))) {
+    case Link::Outcome::ok:
+      return {};
+    case Link::Outcome::ended:
+      return std::unexpected(end_after_output_ended());
+    case Link::Outcome::deadline:
+      return std::unexpected(end_with(stopped_answering()));
+    case Link::Outcome::too_large:
+      break;
+  }
+  return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+}
+
+Result<> Helper::await_reply(std::uint8_t reply, std::chrono::milliseconds deadline) {
+  const Deadline until = after(deadline);
+  for (;;) {
+    switch (running_->link.receive(until)) {
+      case Link::Outcome::ok:
+        break;
+      case Link::Outcome::ended:
+        return std::unexpected(end_after_output_ended());
+      case Link::Outcome::deadline:
+        return std::unexpected(end_with(stopped_answering()));
+      case Link::Outcome::too_large:
+        return std::unexpected(end_with(garbled()));
+    }
+    const std::uint8_t got = running_->link.tag();
+    const proto::Payload& answer = running_->link.payload();
+    if (got == proto::reply::CHANGE_NOTICE && answer.size() == 0) {
+      note_change();
+      continue;
+    }
+    if (got == reply) return {};
+    if (got == proto::reply::ERROR) return std::unexpected(failure(Failure::Kind::refused, text_of(answer)));
+    return std::unexpected(end_with(garbled()));
+  }
+}
+
+Result<> Helper::exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
+                          std::uint8_t reply) {
+  if (!in_flight_.empty()) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "blocks sent are still waiting for their replies"));
+  }
+  if (auto sent = send_request(tag, payload, deadline); !sent) return sent;
+  return await_reply(reply, deadline);
+}
+
+void Helper::note_change() {
+  changed_ = true;
+  if (options_.on_change) options_.on_change();
+}
+
+bool Helper::take_change_notice() noexcept { return std::exchange(changed_, false); }
+
+Result<> Helper::process(std::span<float> left, std::span<float> right) {
+  if (left.size() != right.size()) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "the channels differ in length (" +
+                                                                   std::to_string(left.size()) + " and " +
+                                                                   std::to_string(right.size()) + " samples)"));
+  }
+  for (std::size_t at = 0; at < left.size();) {
+    const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : MAX_BLOCK);
+    const auto l = left.subspan(at, piece);
+    const auto r = right.subspan(at, piece);
+    if (auto sent = send_block(l, r); !sent) return sent;
+    const auto processed = receive_block();
+    if (!processed) return std::unexpected(std::move(processed.error()));
+    std::copy(processed->left.begin(), processed->left.end(), l.begin());
+    std::copy(processed->right.begin(), processed->right.end(), r.begin());
+    at += piece;
+  }
+  return {};
+}
+
+Result<> Helper::send_block(std::span<const float> left, std::span<const float> right) {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  if (left.size() != right.size() || left.size() > running_->max_block) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
+                                                                   std::to_string(running_->max_block) + " samples"));
+  }
+  const std::uint32_t cookie = ++cookie_;
+  if (!input_closed_) {
+    const std::vector<std::uint8_t> request = proto::block_bytes(cookie, left, right);
+    const Link::Outcome outcome = running_->link.send(proto::request::BLOCK, request, after(options_.block_deadline));
+    if (outcome == Link::Outcome::ended && !in_flight_.empty()) {
+      // It stopped reading while working on a block sent earlier: the replies it wrote before that
+      // are still to be read, and the first block without one is the block it ended on. So this
+      // block waits in line too, and receive_block says what happened when its turn comes.
+      running_->link.close_input();
+      input_closed_ = true;
+    } else if (outcome == Link::Outcome::ended) {
+      return std::unexpected(end_after_output_ended());
+    } else if (outcome == Link::Outcome::deadline) {
+      return std::unexpected(end_with(stopped_answering()));
+    } else if (outcome == Link::Outcome::too_large) {
+      return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+    }
+  }
+  in_flight_.push_back({cookie, left.size()});
+  return {};
+}
+
+Result<BlockView> Helper::receive_block() {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  if (in_flight_.empty()) return std::unexpected(failure(Failure::Kind::bad_request, "no block is waiting for its reply"));
+  const InFlight expected = in_flight_.front();
+  in_flight_.pop_front();
+  if (auto replied = await_reply(proto::reply::BLOCK, options_.block_deadline); !replied) {
+    return std::unexpected(std::move(replied.error()));
+  }
+  const auto block = proto::block_of(running_->link.payload());
+  if (!block || block->cookie != expected.cookie || block->left.size() != expected.samples) {
+    return std::unexpected(end_with(garbled()));
+  }
+  // The helper writes a change notice right after the block reply that follows an edit; a notice
+  // read here lands in the link's buffer, never in the payload the views point into.
+  while (running_->link.take_waiting_notice()) note_change();
+  return BlockView{block->left, block->right};
+}
+
+Result<State> Helper::state() {
+  if (auto replied = exchange(proto::request::STATE, {}, options_.state_deadline, proto::reply::STATE); !replied) {
+    return std::unexpected(std::move(replied.error()));
+  }
+  const auto bytes = running_->link.payload().bytes();
+  State fetched(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  last_state_ = fetched;
+  return fetched;
+}
+
+Result<> Helper::set_state(const State& state) {
+  if (state.bytes().size() > proto::MAX_FRAME) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "the state is too large to send (" +
+                                                                   std::to_string(state.bytes().size()) +
+                                                                   " bytes; the most is 64 MiB)"));
+  }
+  if (auto replied = exchange(proto::request::SET_STATE, state.bytes(), options_.state_deadline, proto::reply::DONE);
+      !replied) {
+    return replied;
+  }
+  last_state_ = state;
+  return {};
+}
+
+Result<> Helper::open_editor() {
+  return exchange(proto::request::OPEN_EDITOR, {}, options_.editor_deadline, proto::reply::DONE);
+}
+
+Result<> Helper::hide_editor() {
+  return exchange(proto::request::HIDE_EDITOR, {}, options_.editor_deadline, proto::reply::DONE);
+}
+
+Result<> Helper::restart() {
+  static_cast<void>(close());
+  if (auto launched = launch(); !launched) return launched;
+  if (last_state_) return set_state(*last_state_);
+  return {};
+}
+
+Result<int> Helper::close() {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  const Deadline until = after(options_.exit_deadline);
+  running_->link.close_input();
+  running_->link.drop_output_until_end(until);
+  const std::optional<Ending> ending = running_->process.wait_until(until);
+  if (!ending) return std::unexpected(end_with(stopped_answering()));
+  const Failure how = end_with(failure_of(*ending));
+  if (how.kind != Failure::Kind::exited || !how.exit_status) return std::unexpected(how);
+  return *how.exit_status;
+}
+
+}  // namespace tidewell_vsthost::client

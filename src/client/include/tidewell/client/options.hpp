@@ -1,0 +1,38 @@
+#pragma once
+// How a Helper starts its child and how long each request may take.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace tidewell_vsthost::client {
+
+// Where the helper's standard error goes (what it and the plug-in print there).
+enum class HelperErrors { inherit, discard };
+
+// Options: the helper program, the numbers it is started with, the deadlines and the change callback.
+// A plain value; each Helper keeps its own copy.
+struct Options {
+  // The helper program; empty: found next to the calling program (see find_helper).
+  std::filesystem::path helper;
+  // The sample rate and the largest block the plug-in is prepared for. The helper holds the rate to
+  // 8000…192000 and the block to 16…8192; longer blocks are sent in pieces of that size.
+  std::uint32_t rate = 48000;
+  std::uint32_t max_block = 512;
+
+  // Deadlines: past one, the helper is ended and the request fails with "it stopped answering".
+  std::chrono::milliseconds start_deadline{10000};  // from starting it to its first frame
+  std::chrono::milliseconds block_deadline{1000};   // one block
+  std::chrono::milliseconds state_deadline{10000};  // fetching or restoring the state
+  std::chrono::milliseconds editor_deadline{15000}; // opening or hiding the editor (the helper waits 10 s itself)
+  std::chrono::milliseconds exit_deadline{2000};    // for it to exit once its input is closed
+
+  HelperErrors errors = HelperErrors::inherit;
+
+  // Called when the helper says the plug-in's state has changed (its editor was used): on the thread
+  // making the request during which the notice arrived.
+  std::function<void()> on_change;
+};
+
+}  // namespace tidewell_vsthost::client

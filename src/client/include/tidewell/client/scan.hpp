@@ -1,0 +1,30 @@
+#pragma once
+// Scanning a bundle: the effect classes `tidewell-vst scan` lists, or why it listed none.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tidewell/client/failure.hpp"
+
+namespace tidewell_vsthost::client {
+
+// EffectInfo: one audio effect class a bundle offers, as the helper describes it. A plain value.
+struct EffectInfo {
+  std::string path;    // the bundle path as given to scan
+  std::string cid;     // 32 upper-case hex digits: the class id for Helper::start
+  std::string name;
+  std::string vendor;  // may be empty
+  std::string kinds;   // sub-categories, "|"-separated, as the plug-in wrote them
+
+  friend bool operator==(const EffectInfo&, const EffectInfo&) = default;
+};
+
+// Runs `tidewell-vst scan <bundle>` (the helper at `helper`, or found as find_helper does) and waits
+// up to `deadline` for it to finish; past it the scan is ended: "it stopped answering". A failed load
+// gives the helper's own reason ("couldn't load it: …"). Caller's thread.
+Result<std::vector<EffectInfo>> scan(const std::string& bundle, std::chrono::milliseconds deadline,
+                                     const std::filesystem::path& helper = {});
+
+}  // namespace tidewell_vsthost::client

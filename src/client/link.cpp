@@ -1,0 +1,202 @@
+#include "link.hpp"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace tidewell_vsthost::client {
+namespace {
+
+// One read fetches a whole block reply of the largest block (8192 samples) with its header.
+constexpr std::size_t BUFFER_SIZE = 128 * 1024;
+
+void set_nonblocking(int fd) noexcept {
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Room in the pipe for a few of the largest blocks, so that blocks in flight pass without waits (best
+// effort: the system may hold pipes to less).
+constexpr int PIPE_SIZE = 512 * 1024;
+
+void enlarge_pipe(int fd) noexcept {
+  if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
+}
+
+// SigpipeHeld: SIGPIPE blocked on this thread while it lives; one raised meanwhile by a write to a
+// helper that has gone away is taken back, so the parent sees EPIPE and nothing else, whatever its
+// own handling of SIGPIPE. Owns the thread's previous signal mask; a local of Link::send.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() noexcept {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+  ~SigpipeHeld() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool was_pending_ = false;
+};
+
+// True when the process ignores SIGPIPE already (one system call instead of the four of SigpipeHeld).
+bool sigpipe_ignored() noexcept {
+  struct sigaction current {};
+  return sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+Link::Link(Fd to_helper, Fd from_helper)
+    : to_(std::move(to_helper)), from_(std::move(from_helper)), buffer_(BUFFER_SIZE) {
+  set_nonblocking(to_.get());
+  set_nonblocking(from_.get());
+  enlarge_pipe(to_.get());
+  enlarge_pipe(from_.get());
+}
+
+Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until) {
+  const auto length = proto::frame_length(payload.size());
+  if (!length) return Outcome::too_large;
+  if (!to_) return Outcome::ended;
+  const auto header = proto::header_bytes(tag, *length);
+  const std::size_t total = header.size() + payload.size();
+  std::optional<SigpipeHeld> held;
+  if (!sigpipe_ignored()) held.emplace();
+  for (std::size_t done = 0; done < total;) {
+    iovec parts[2];
+    int count = 0;
+    if (done < header.size()) {
+      parts[count++] = {const_cast<std::uint8_t*>(header.data() + done), header.size() - done};
+    }
+    const std::size_t payload_done = done > header.size() ? done - header.size() : 0;
+    if (payload_done < payload.size()) {
+      parts[count++] = {const_cast<std::uint8_t*>(payload.data() + payload_done), payload.size() - payload_done};
+    }
+    const ssize_t written = ::writev(to_.get(), parts, count);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      if (const Outcome waited = wait_to_write(until); waited != Outcome::ok) return waited;
+    } else {
+      return Outcome::ended;
+    }
+  }
+  return Outcome::ok;
+}
+
+void Link::make_room() {
+  if (start_ == end_) start_ = end_ = 0;
+  if (end_ < buffer_.size()) return;
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, buffered());
+    end_ -= start_;
+    start_ = 0;
+  } else {
+    buffer_.resize(buffer_.size() * 2);
+  }
+}
+
+Link::Outcome Link::wait_to_write(Deadline until) {
+  for (;;) {
+    pollfd watched[2] = {{to_.get(), POLLOUT, 0}, {from_.get(), POLLIN, 0}};
+    const int ready = ::poll(watched, 2, poll_timeout(until));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || watched[0].revents != 0) return Outcome::ok;  // the write says what it is
+    if (watched[1].revents != 0) {
+      // Replies to earlier requests: taken in, so that a helper waiting to write them reads on.
+      if (const Outcome filled = fill(until); filled != Outcome::ok) return filled;
+      continue;
+    }
+    if (Clock::now() >= until) return Outcome::deadline;
+  }
+}
+
+Link::Outcome Link::fill(Deadline until) {
+  make_room();
+  for (;;) {
+    const ssize_t got = ::read(from_.get(), buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return Outcome::ok;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      if (!wait_for(from_.get(), false, until)) return Outcome::deadline;
+      continue;
+    }
+    return Outcome::ended;
+  }
+}
+
+Link::Outcome Link::receive(Deadline until) {
+  while (buffered() < proto::HEADER_SIZE) {
+    if (const Outcome outcome = fill(until); outcome != Outcome::ok) return outcome;
+  }
+  const proto::Header header =
+      proto::header_of(std::span<const std::uint8_t, proto::HEADER_SIZE>(buffer_.data() + start_, proto::HEADER_SIZE));
+  if (header.length > MAX_REPLY) return Outcome::too_large;
+  start_ += proto::HEADER_SIZE;
+  tag_ = header.tag;
+  if (!payload_ || payload_->size() != header.length) payload_.emplace(header.length);
+
+  const std::span<std::uint8_t> into = payload_->bytes();
+  std::size_t got = std::min(buffered(), into.size());
+  if (got != 0) std::memcpy(into.data(), buffer_.data() + start_, got);
+  start_ += got;
+  // The rest of a long payload goes straight where it belongs.
+  while (got < into.size()) {
+    const ssize_t n = ::read(from_.get(), into.data() + got, into.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(from_.get(), false, until)) return Outcome::deadline;
+    } else {
+      return Outcome::ended;
+    }
+  }
+  return Outcome::ok;
+}
+
+void Link::drop_output_until_end(Deadline until) {
+  start_ = end_ = 0;
+  while (fill(until) == Outcome::ok) start_ = end_ = 0;
+}
+
+bool Link::take_waiting_notice() {
+  if (buffered() < proto::HEADER_SIZE) fill(Clock::now());
+  if (buffered() < proto::HEADER_SIZE) return false;
+  const proto::Header header =
+      proto::header_of(std::span<const std::uint8_t, proto::HEADER_SIZE>(buffer_.data() + start_, proto::HEADER_SIZE));
+  if (header.tag != proto::reply::CHANGE_NOTICE || header.length != 0) return false;
+  start_ += proto::HEADER_SIZE;
+  return true;
+}
+
+}  // namespace tidewell_vsthost::client

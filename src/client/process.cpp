@@ -1,0 +1,153 @@
+#include "process.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace tidewell_vsthost::client {
+namespace {
+
+// SpawnSetup: the file actions and attributes of one posix_spawn call.
+// Owns both (destroyed when it goes); lives only inside Process::spawn.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  posix_spawn_file_actions_t* actions() noexcept { return &actions_; }
+  posix_spawnattr_t* attr() noexcept { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+// Wires the child's descriptor `target` as `how` says; the parent's end of a pipe goes to `parent_end`.
+// The system's error number, or 0.
+int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<Fd>& child_ends) {
+  if (how == Stdio::inherit) return 0;
+  if (how == Stdio::null) {
+    return posix_spawn_file_actions_addopen(setup.actions(), target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  Fd read_end;
+  Fd write_end;
+  if (!make_pipe(read_end, write_end)) return errno;
+  Fd& child_end = target == 0 ? read_end : write_end;
+  const int error = posix_spawn_file_actions_adddup2(setup.actions(), child_end.get(), target);
+  parent_end = std::move(target == 0 ? write_end : read_end);
+  child_ends.push_back(std::move(child_end));
+  return error;
+}
+
+}  // namespace
+
+std::expected<Process, std::string> Process::spawn(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& args, SpawnPlan plan) {
+  Process child;
+  std::vector<Fd> child_ends;  // closed here once the child has its copies
+  SpawnSetup setup;
+  int error = wire(setup, 0, plan.input, child.in_, child_ends);
+  if (error == 0) error = wire(setup, 1, plan.output, child.out_, child_ends);
+  if (error == 0) error = wire(setup, 2, plan.errors, child.err_, child_ends);
+  // Nothing but 0, 1 and 2 reaches the child, whatever the parent left open without close-on-exec.
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+  if (error != 0) return std::unexpected(std::strerror(error));
+
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(setup.attr(), &all);
+  posix_spawnattr_setsigmask(setup.attr(), &none);
+  posix_spawnattr_setpgroup(setup.attr(), 0);
+  posix_spawnattr_setflags(setup.attr(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+  const std::string path = program.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  error = ::posix_spawn(&child.pid_, path.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+  if (error != 0) {
+    child.pid_ = -1;
+    return std::unexpected(std::strerror(error));
+  }
+  return child;
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      ending_(std::exchange(other.ending_, std::nullopt)),
+      in_(std::move(other.in_)),
+      out_(std::move(other.out_)),
+      err_(std::move(other.err_)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    kill_and_reap();
+    pid_ = std::exchange(other.pid_, -1);
+    ending_ = std::exchange(other.ending_, std::nullopt);
+    in_ = std::move(other.in_);
+    out_ = std::move(other.out_);
+    err_ = std::move(other.err_);
+  }
+  return *this;
+}
+
+Process::~Process() { kill_and_reap(); }
+
+bool Process::reap(bool block) noexcept {
+  if (!running()) return true;
+  for (;;) {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (got == pid_) {
+      ending_ = Ending::of_wait_status(status);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    // Not our child any more (the parent ignores SIGCHLD, so the system reaped it): gone, how unknown.
+    ending_ = Ending{};
+    return true;
+  }
+}
+
+std::optional<Ending> Process::wait_until(Deadline until) noexcept {
+  // Short sleeps: a child whose output has ended is normally gone within a few milliseconds.
+  auto step = std::chrono::microseconds(200);
+  while (!reap(false)) {
+    const auto now = Clock::now();
+    if (now >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, until - now));
+    step = std::min<std::chrono::microseconds>(step * 2, std::chrono::milliseconds(20));
+  }
+  return ending_;
+}
+
+Ending Process::kill_and_reap() noexcept {
+  if (pid_ <= 0) return Ending{};
+  if (running() && !reap(false)) {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  return *ending_;
+}
+
+}  // namespace tidewell_vsthost::client

@@ -1,0 +1,32 @@
+// tidewell: the program for people. Runs audio through VST 3 effects, each effect hosted by a
+// tidewell-vst helper in a process of its own, so that a plug-in that crashes or hangs costs a retry
+// and never this program.
+
+#include <csignal>
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "interrupt.hpp"
+#include "render_command.hpp"
+#include "tidewell/client/version.hpp"
+
+int main(int argc, char** argv) {
+  namespace tools = tidewell_vsthost::tools;
+  // A closed standard output makes writes fail instead of ending the program mid-file.
+  std::signal(SIGPIPE, SIG_IGN);
+  tools::catch_interrupts();
+
+  CLI::App app("Runs audio files through VST 3 effects, each hosted safely in a process of its own.", "tidewell");
+  app.set_version_flag("--version", "tidewell " + std::string(tidewell_vsthost::client::VERSION));
+  app.require_subcommand(1);
+  tools::RenderArgs render_args;
+  CLI::App* render = tools::add_render_command(app, render_args);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version are successes; everything else is a usage error.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
+  if (render->parsed()) return tools::run_render(render_args);
+  return 2;
+}
