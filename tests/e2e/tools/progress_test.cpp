@@ -75,7 +75,7 @@ std::optional<std::string> run_on_a_terminal(const std::vector<std::string>& arg
 TEST(Progress, IsDrawnOnATerminalOnly) {
   const TempDir dir;
   write_sound(dir / "in.wav", signal(2, 48000, 48000 * 5));
-  const std::vector<std::string> args{"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(),
+  const std::vector<std::string> args{"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain",
                                       "--block", "256", "--timeout", "30"};
 
   const auto on_terminal = run_on_a_terminal(args);
@@ -89,7 +89,7 @@ TEST(Progress, IsDrawnOnATerminalOnly) {
   EXPECT_EQ(piped.err, "") << "nothing of the bar when standard error is not a terminal";
 
   const auto quiet = run_on_a_terminal(
-      {"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--timeout", "30", "-q"});
+      {"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--timeout", "30", "-q"});
   ASSERT_TRUE(quiet.has_value());
   EXPECT_EQ(*quiet, "");
 }

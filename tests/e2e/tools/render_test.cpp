@@ -54,7 +54,7 @@ TEST(Render, AKnownGainGivesEverySampleTimesTheGainInMonoAndStereo) {
     SCOPED_TRACE(channels);
     const Sound in = signal(channels, 48000, 20000);
     write_sound(dir / "in.wav", in);
-    const auto exit = tidewell({"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--state", state});
+    const auto exit = tidewell({"render", dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--state", state});
     ASSERT_EQ(exit.status, 0) << exit.err;
     EXPECT_THAT(exit.out, HasSubstr("through Tidewell Gain"));
 
@@ -74,7 +74,7 @@ TEST(Render, KeepsLengthAndRateWhateverTheBlockSize) {
   write_sound(dir / "in.wav", in);
   for (const std::string block : {"16", "256", "4096", "8192"}) {
     SCOPED_TRACE(block);
-    const auto exit = tidewell({"render", dir / "in.wav", dir / "out.aiff", "--plugin", example_bundle(), "--block", block, "-q"});
+    const auto exit = tidewell({"render", dir / "in.wav", dir / "out.aiff", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--block", block, "-q"});
     ASSERT_EQ(exit.status, 0) << exit.err;
     EXPECT_EQ(exit.out, "") << "quiet";
     const Sound out = read_sound(dir / "out.aiff");
@@ -122,13 +122,13 @@ TEST(Render, WhatCannotBeRenderedIsSaidAndNothingIsWritten) {
       {{dir / "in.wav", dir / "out.xyz", "--plugin", bundle, "--class", "Delay"}, "can't tell which format"},
       {{dir / "in.wav", dir / "in.wav", "--plugin", bundle, "--class", "Delay"}, "is the input itself"},
       {{dir / "in.wav", dir / "out.wav", "--plugin", bundle, "--class", "Nope"}, "has no effect called \"Nope\""},
-      {{dir / "in.wav", dir / "out.wav", "--plugin", bundle}, "has 18 effects; name one with --class"},
+      {{dir / "in.wav", dir / "out.wav", "--plugin", bundle}, "has " + std::to_string(fixture::effect::CLASSES.size() - 1) + " effects; name one with --class"},
       {{dir / "in.wav", dir / "out.wav", "--plugin", dir / "Missing.vst3"}, "can't list the effects in"},
       {{dir / "in.wav", dir / "out.wav", "--plugin", bundle, "--class", "Instrument"}, "couldn't start Instrument"},
-      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--state", not_a_state}, "doesn't hold a state"},
-      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--state", refused_state},
+      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--state", not_a_state}, "doesn't hold a state"},
+      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--state", refused_state},
        "it didn't take its saved settings"},
-      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--helper", dir / "nothing"}, "nothing"},
+      {{dir / "in.wav", dir / "out.wav", "--plugin", example_bundle(), "--class", "Tidewell Gain", "--helper", dir / "nothing"}, "nothing"},
   };
   const std::vector<std::string> before = files_in(dir);
   for (const Case& c : cases) {

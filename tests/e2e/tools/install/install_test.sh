@@ -33,5 +33,5 @@ echo "pkg-config parent: $out"
 perl -e 'my $d = pack("s<*", map { int(8192 * sin($_ / 10)) } 0 .. 9599);
   print "RIFF", pack("V", 36 + length $d), "WAVE", "fmt ", pack("VvvVVvv", 16, 1, 1, 48000, 96000, 2, 16),
         "data", pack("V", length $d), $d;' >"$work/in.wav"
-"$prefix/bin/tidewell" render "$work/in.wav" "$work/out.wav" --plugin "$bundle"
+"$prefix/bin/tidewell" render "$work/in.wav" "$work/out.wav" --plugin "$bundle" --class "Tidewell Gain"
 [ -s "$work/out.wav" ]
