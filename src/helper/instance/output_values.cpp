@@ -28,14 +28,11 @@ void OutputValues::put(vst3::ParamID id, vst3::ParamValue value) {
 }
 
 void OutputValues::send() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_sent_ < SEND_INTERVAL) return;
   {
     std::lock_guard lock(mutex_);
     if (posted_ || closed_ || pending_.empty()) return;
     posted_ = true;
   }
-  last_sent_ = now;
   platform::dispatch_async([self = shared_from_this()] { self->deliver(); });
 }
 

@@ -4,7 +4,6 @@
 // values are not edits: they never reach the processor, the changed flag or the parent. Shared by the
 // Instance and the one hand-off task in flight; holds the controller borrowed (see close()).
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -23,13 +22,8 @@ class OutputValues : public std::enable_shared_from_this<OutputValues> {
   void put(vst3::ParamID id, vst3::ParamValue value);
 
   // Serving thread: has the main thread give the remembered values to the controller, unless such a
-  // hand-off is already on its way (it then takes these values too) or the last one left less than
-  // SEND_INTERVAL ago (the values then wait for a later block). Never waits for the main thread; at
-  // most one wake-up of it per interval, however fast blocks come (a file rendered offline).
+  // hand-off is already on its way (it then takes these values too). Never waits for the main thread.
   void send();
-
-  // Often enough for an editor's meters, which redraw at about this rate.
-  static constexpr std::chrono::milliseconds SEND_INTERVAL{10};
 
   // Main thread, at teardown, before the controller is terminated: nothing reaches it after this.
   void close() noexcept;
@@ -44,7 +38,6 @@ class OutputValues : public std::enable_shared_from_this<OutputValues> {
   std::vector<std::pair<vst3::ParamID, vst3::ParamValue>> delivering_;  // main thread only
   bool posted_ = false;
   bool closed_ = false;
-  std::chrono::steady_clock::time_point last_sent_{};  // serving thread only
 };
 
 }  // namespace tidewell_vsthost::helper::instance
