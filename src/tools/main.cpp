@@ -8,6 +8,7 @@
 
 #include "interrupt.hpp"
 #include "render_command.hpp"
+#include "scan_command.hpp"
 #include "tidewell/client/version.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   tools::RenderArgs render_args;
   CLI::App* render = tools::add_render_command(app, render_args);
+  tools::ScanArgs scan_args;
+  CLI::App* scan = tools::add_scan_command(app, scan_args);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -28,5 +31,6 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   if (render->parsed()) return tools::run_render(render_args);
+  if (scan->parsed()) return tools::run_scan(scan_args);
   return 2;
 }

@@ -1,0 +1,21 @@
+#pragma once
+// What scanning one bundle came to: its effect classes or why it listed none.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tidewell/client/scan.hpp"
+
+namespace tidewell_vsthost::tools {
+
+// ScanOutcome: one bundle's result, fresh from its helper or taken from the cache. A plain value.
+struct ScanOutcome {
+  std::filesystem::path bundle;
+  // The classes, or the reason as people read it ("timed out", "it crashed (segmentation fault)", ...).
+  std::expected<std::vector<client::EffectInfo>, std::string> classes;
+  bool cached = false;
+};
+
+}  // namespace tidewell_vsthost::tools
