@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "edit_command.hpp"
 #include "interrupt.hpp"
 #include "render_command.hpp"
 #include "scan_command.hpp"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   CLI::App* render = tools::add_render_command(app, render_args);
   tools::ScanArgs scan_args;
   CLI::App* scan = tools::add_scan_command(app, scan_args);
+  tools::EditArgs edit_args;
+  CLI::App* edit = tools::add_edit_command(app, edit_args);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -32,5 +35,6 @@ int main(int argc, char** argv) {
   }
   if (render->parsed()) return tools::run_render(render_args);
   if (scan->parsed()) return tools::run_scan(scan_args);
+  if (edit->parsed()) return tools::run_edit(edit_args);
   return 2;
 }

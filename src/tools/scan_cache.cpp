@@ -1,18 +1,15 @@
 #include "scan_cache.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "atomic_file.hpp"
 #include "bundle_library.hpp"
 
 namespace tidewell_vsthost::tools {
@@ -46,18 +43,6 @@ json entry_json(const BundleKey& key, const ScanOutcome& outcome) {
 }
 
 void warn(const std::string& message) { std::fprintf(stderr, "tidewell: %s\n", message.c_str()); }
-
-// Writes all of `text` to `fd`; false on any failure.
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -129,20 +114,7 @@ std::optional<std::string> ScanCache::save() const {
   // The helper writes UTF-8 only; should a stray byte get through, it is replaced rather than lost with the file.
   const std::string text = json{{"version", CACHE_VERSION}, {"bundles", std::move(bundles)}}.dump(
                                -1, ' ', false, json::error_handler_t::replace) + "\n";
-  std::error_code error;
-  fs::create_directories(file_.parent_path(), error);
-  if (error) return "can't make " + file_.parent_path().string() + ": " + error.message();
-  std::string temporary = file_.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return "can't write in " + file_.parent_path().string() + ": " + std::strerror(errno);
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "can't write " + file_.string() + ": " + reason;
-  }
-  return std::nullopt;
+  return write_atomically(file_, text);
 }
 
 }  // namespace tidewell_vsthost::tools

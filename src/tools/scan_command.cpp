@@ -79,7 +79,8 @@ int run_scan(const ScanArgs& args) {
   std::vector<ScanOutcome> fresh = scan_all(to_scan, plan);
   for (std::size_t n = 0; n < fresh.size(); ++n) outcomes[to_scan_at[n]] = std::move(fresh[n]);
 
-  // After an interrupt, results may be those of helpers the interrupt itself ended: none is kept.
+  // After an interrupt some bundles were never scanned: they must not be remembered as failed, and the
+  // next scan simply does this one's work again.
   if (!interrupted()) {
     for (std::size_t n = 0; n < to_scan_at.size(); ++n) {
       const std::size_t i = to_scan_at[n];

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "e2e/tools/example.hpp"
 #include "e2e/tools/sound.hpp"
 #include "fixtures/factory/factory_bundle.hpp"
 
@@ -23,8 +24,6 @@ using test_support::TempDir;
 using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
-
-std::string example_bundle() { return std::string(test_paths::examples) + "/TidewellGain.vst3"; }
 
 // The cache goes to the test's own folder, never to the user's.
 std::string cache_env(const TempDir& dir) { return "XDG_CACHE_HOME=" + (dir / "cache"); }
