@@ -1,5 +1,6 @@
 #include "scan_command.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +15,18 @@
 #include "scan_cache.hpp"
 #include "scan_pool.hpp"
 #include "scan_report.hpp"
+#include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;
 namespace {
 
-unsigned default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The processors this process may run on (as nproc counts them), else all the machine has.
+unsigned default_jobs() {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Writes the whole text to standard output; false when it could not (a closed pipe).
 bool print(const std::string& text) {
@@ -50,6 +57,11 @@ CLI::App* add_scan_command(CLI::App& app, ScanArgs& args) {
 int run_scan(const ScanArgs& args) {
   const bool given = !args.paths.empty();
   const std::vector<fs::path> paths = given ? std::vector<fs::path>(args.paths.begin(), args.paths.end()) : default_plugin_folders();
+  const auto helper = client::find_helper(args.helper);
+  if (!helper) {
+    complain(helper.error().message);
+    return 1;
+  }
   const BundleSearch search = find_bundles(paths, given);
   for (const std::string& missing : search.missing) complain(missing + " is neither a bundle nor a folder");
 
@@ -75,20 +87,18 @@ int run_scan(const ScanArgs& args) {
   }
 
   const ScanPlan plan{args.jobs == 0 ? default_jobs() : args.jobs,
-                      std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0)), args.helper};
+                      std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0)), *helper};
   std::vector<ScanOutcome> fresh = scan_all(to_scan, plan);
   for (std::size_t n = 0; n < fresh.size(); ++n) outcomes[to_scan_at[n]] = std::move(fresh[n]);
 
-  // After an interrupt some bundles were never scanned: they must not be remembered as failed, and the
-  // next scan simply does this one's work again.
-  if (!interrupted()) {
-    for (std::size_t n = 0; n < to_scan_at.size(); ++n) {
-      const std::size_t i = to_scan_at[n];
-      if (keys[i]) cache.put(*keys[i], outcomes[i]);
-    }
-    if (!to_scan.empty()) {
-      if (const auto failed = cache.save()) complain("the scan cache was not saved: " + *failed);
-    }
+  bool changed = false;
+  for (const std::size_t i : to_scan_at) {
+    if (!keys[i] || outcomes[i].transient) continue;
+    cache.put(*keys[i], outcomes[i]);
+    changed = true;
+  }
+  if (changed) {
+    if (const auto failed = cache.save()) complain("the scan cache was not saved: " + *failed);
   }
 
   const std::string summary = scan_summary(outcomes);

@@ -16,6 +16,8 @@ struct ScanOutcome {
   // The classes, or the reason as people read it ("timed out", "it crashed (segmentation fault)", ...).
   std::expected<std::vector<client::EffectInfo>, std::string> classes;
   bool cached = false;
+  // The failure was this machine's, not the bundle's (no helper could be started): never cached.
+  bool transient = false;
 };
 
 }  // namespace tidewell_vsthost::tools

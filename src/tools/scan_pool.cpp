@@ -23,6 +23,7 @@ std::vector<ScanOutcome> scan_all(const std::vector<std::filesystem::path>& bund
       outcome.bundle = bundles[at];
       if (interrupted()) {
         outcome.classes = std::unexpected(std::string("not scanned (interrupted)"));
+        outcome.transient = true;
         continue;
       }
       auto found = client::scan(bundles[at].string(), plan.deadline, plan.helper);
@@ -30,6 +31,7 @@ std::vector<ScanOutcome> scan_all(const std::vector<std::filesystem::path>& bund
         outcome.classes = std::move(*found);
       } else {
         outcome.classes = std::unexpected(reason_text(found.error()));
+        outcome.transient = found.error().kind == client::Failure::Kind::not_started;
       }
     }
   };

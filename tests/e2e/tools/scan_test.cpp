@@ -199,4 +199,22 @@ TEST(ScanCommand, APathThatIsNotThereIsReportedAndTheRestIsScanned) {
   EXPECT_THAT(exit.out, HasSubstr("1 bundle, 2 classes, 0 failed"));
 }
 
+TEST(ScanCommand, WithoutAHelperNothingIsScannedAndNothingIsRemembered) {
+  const TempDir dir;
+  const std::string good = make_bundle(dir, "Good.vst3", "noisy");
+  // Found, but it cannot start: its interpreter is not there.
+  std::ofstream(dir / "no-interpreter") << "#!/nowhere/interpreter\n";
+  fs::permissions(dir / "no-interpreter", fs::perms::owner_all);
+  for (const std::string& helper : {dir / "nowhere/tidewell-vst", dir / "no-interpreter"}) {
+    SCOPED_TRACE(helper);
+    const auto exit = tidewell({"scan", "--helper", helper, good}, {cache_env(dir)});
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_THAT(exit.err + exit.out, HasSubstr(helper)) << "said what could not be started";
+    EXPECT_FALSE(fs::exists(dir / "cache/tidewell/scan.json")) << "no failure of this machine is taken for the bundle's";
+  }
+  const auto found = tidewell({"scan", good}, {cache_env(dir)});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_THAT(found.out, HasSubstr("1 bundle, 2 classes, 0 failed (0 from the cache)"));
+}
+
 }  // namespace
