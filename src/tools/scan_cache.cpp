@@ -110,7 +110,11 @@ void ScanCache::put(const BundleKey& key, const ScanOutcome& outcome) {
 
 std::optional<std::string> ScanCache::save() const {
   json bundles = json::array();
-  for (const auto& [path, entry] : entries_) bundles.push_back(entry_json(entry.key, entry.outcome));
+  for (const auto& [path, entry] : entries_) {
+    // Bundles removed since are forgotten, so the file does not grow with every bundle ever seen.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) bundles.push_back(entry_json(entry.key, entry.outcome));
+  }
   // The helper writes UTF-8 only; should a stray byte get through, it is replaced rather than lost with the file.
   const std::string text = json{{"version", CACHE_VERSION}, {"bundles", std::move(bundles)}}.dump(
                                -1, ' ', false, json::error_handler_t::replace) + "\n";

@@ -40,8 +40,8 @@ class ScanCache {
   // The cached result for the bundle under exactly this key, marked as cached.
   std::optional<ScanOutcome> find(const BundleKey& key) const;
   void put(const BundleKey& key, const ScanOutcome& outcome);
-  // Writes the file through a temporary beside it and a rename, so no reader sees half of it. The
-  // reason when it could not.
+  // Writes the file (without the bundles that are gone) through a temporary beside it and a rename, so
+  // no reader sees half of it. The reason when it could not.
   std::optional<std::string> save() const;
 
  private:

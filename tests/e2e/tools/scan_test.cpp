@@ -144,6 +144,15 @@ TEST(ScanCommand, TheCacheSparesUnchangedBundlesAndATouchedLibraryIsScannedAgain
   const CallLogFile rescan;
   EXPECT_THAT(scan(rescan, {"--rescan"}).out, HasSubstr("(0 from the cache)"));
   EXPECT_EQ(loads_in(rescan), 3u);
+
+  // A bundle removed is forgotten by the next save; the others stay cached.
+  fs::remove_all(bundles[2]);
+  fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(5));
+  const CallLogFile after_removal;
+  EXPECT_THAT(scan(after_removal).out, HasSubstr("2 bundles, 4 classes, 0 failed (1 from the cache)"));
+  std::ifstream cache_file(dir / "cache/tidewell/scan.json");
+  const auto cache = nlohmann::json::parse(cache_file);
+  EXPECT_EQ(cache.at("bundles").size(), 2u);
 }
 
 TEST(ScanCommand, ADamagedCacheIsIgnoredWithAWarningAndReplaced) {
