@@ -208,6 +208,21 @@ TEST(ScanCommand, APathThatIsNotThereIsReportedAndTheRestIsScanned) {
   EXPECT_THAT(exit.out, HasSubstr("1 bundle, 2 classes, 0 failed"));
 }
 
+TEST(ScanCommand, JsonLinesAreTheHelpersOwnFreshAndFromTheCache) {
+  const TempDir dir;
+  // Names with quotes, control characters, a byte that is not UTF-8 and a field filled to the end.
+  const std::string bundle = make_bundle(dir, "Full.vst3", "full");
+  const auto helper = test_support::run_process(test_paths::helper, {"tidewell-vst", "scan", bundle}, std::chrono::seconds(60));
+  ASSERT_EQ(helper.status, 0) << helper.err;
+  for (const std::string run : {"fresh", "cached"}) {
+    SCOPED_TRACE(run);
+    const auto exit = tidewell({"scan", "--json", bundle}, {cache_env(dir)});
+    EXPECT_EQ(exit.status, 0) << exit.err;
+    EXPECT_EQ(exit.out, helper.out);
+    EXPECT_THAT(exit.err, HasSubstr(run == "cached" ? "(1 from the cache)" : "(0 from the cache)"));
+  }
+}
+
 TEST(ScanCommand, WithoutAHelperNothingIsScannedAndNothingIsRemembered) {
   const TempDir dir;
   const std::string good = make_bundle(dir, "Good.vst3", "noisy");
