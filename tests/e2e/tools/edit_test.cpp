@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/support/fixture_bundle.hpp"
+#include "e2e/tools/children.hpp"
 #include "e2e/tools/example.hpp"
 #include "e2e/tools/sound.hpp"
 
@@ -34,13 +35,6 @@ std::string read_all(const std::string& path) {
 ino_t inode_of(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-// True when the process has a child of its own.
-bool has_child(pid_t pid) {
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::string first;
-  return static_cast<bool>(children >> first);
 }
 
 TEST(Edit, APresetOfTheExampleAtAKnownGainGoesThroughEditIntoRender) {

@@ -1,15 +1,19 @@
 // tidewell scan over folders of fixture bundles: bad bundles are named and cannot stop the scan, the
-// cache spares every unchanged bundle a load, and the usual folders are searched when none is given.
+// cache spares every unchanged bundle a load, the usual folders are searched when none is given, and
+// Ctrl-C starts no more helpers.
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <nlohmann/json.hpp>
+#include <thread>
 
+#include "e2e/tools/children.hpp"
 #include "e2e/tools/example.hpp"
 #include "e2e/tools/sound.hpp"
 #include "fixtures/factory/factory_bundle.hpp"
@@ -221,6 +225,30 @@ TEST(ScanCommand, JsonLinesAreTheHelpersOwnFreshAndFromTheCache) {
     EXPECT_EQ(exit.out, helper.out);
     EXPECT_THAT(exit.err, HasSubstr(run == "cached" ? "(1 from the cache)" : "(0 from the cache)"));
   }
+}
+
+TEST(ScanCommand, CtrlCStartsNoMoreHelpersAndRemembersNothingUnscanned) {
+  const TempDir dir;
+  for (const std::string name : {"A.vst3", "B.vst3", "C.vst3"}) make_bundle(dir, "plugins/" + name, "hangs_while_listing");
+  test_support::SpawnOptions options;
+  options.env = {cache_env(dir)};
+  auto scanning = test_support::Child::spawn(tools_paths::tidewell, {"tidewell", "scan", "--json", "-j", "1", "--timeout", "2",
+                                                                    dir / "plugins"}, options);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!has_child(scanning.pid()) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(has_child(scanning.pid())) << "the first helper started";
+  ::kill(scanning.pid(), SIGINT);
+  const auto ended = scanning.finish(std::chrono::seconds(60));
+  ASSERT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.status, 128 + SIGINT) << ended.err;
+  const Listing listing = listing_of(ended.out);
+  EXPECT_EQ(listing.failures.at(dir / "plugins/A.vst3"), "timed out") << "the helper running was let finish";
+  EXPECT_EQ(listing.failures.at(dir / "plugins/B.vst3"), "not scanned (interrupted)");
+  EXPECT_EQ(listing.failures.at(dir / "plugins/C.vst3"), "not scanned (interrupted)");
+  std::ifstream cache_file(dir / "cache/tidewell/scan.json");
+  const auto cache = nlohmann::json::parse(cache_file);
+  ASSERT_EQ(cache.at("bundles").size(), 1u);
+  EXPECT_EQ(cache.at("bundles")[0].at("failure"), "timed out");
 }
 
 TEST(ScanCommand, WithoutAHelperNothingIsScannedAndNothingIsRemembered) {
