@@ -6,7 +6,8 @@
 
 namespace tidewell_vsthost::tools {
 
-// EditArgs: the command line of `tidewell edit` as given. A plain value CLI11 fills in.
+// EditArgs: the command line of `tidewell edit` as given.
+// A plain value CLI11 fills in.
 struct EditArgs {
   std::string plugin;
   std::string class_name;

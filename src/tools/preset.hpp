@@ -18,7 +18,8 @@ namespace tidewell_vsthost::tools {
 inline constexpr std::string_view PRESET_MAGIC = "TWPRESET";
 inline constexpr std::uint32_t PRESET_VERSION = 1;
 
-// StateFile: what a preset or a bare state file holds. A plain value.
+// StateFile: what a preset or a bare state file holds: the state, and the class for a preset.
+// A plain value.
 struct StateFile {
   std::optional<std::string> cid;  // the class the preset was made with; none for a bare state
   client::State state;

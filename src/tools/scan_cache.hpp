@@ -45,6 +45,8 @@ class ScanCache {
   std::optional<std::string> save() const;
 
  private:
+  // Entry: one bundle's key and result.
+  // A plain value kept in entries_.
   struct Entry {
     BundleKey key;
     ScanOutcome outcome;

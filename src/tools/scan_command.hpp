@@ -7,7 +7,8 @@
 
 namespace tidewell_vsthost::tools {
 
-// ScanArgs: the command line of `tidewell scan` as given. A plain value CLI11 fills in.
+// ScanArgs: the command line of `tidewell scan` as given.
+// A plain value CLI11 fills in.
 struct ScanArgs {
   std::vector<std::string> paths;
   unsigned jobs = 0;  // 0: the number of processors

@@ -10,7 +10,8 @@
 
 namespace tidewell_vsthost::tools {
 
-// ScanOutcome: one bundle's result, fresh from its helper or taken from the cache. A plain value.
+// ScanOutcome: one bundle's result, fresh from its helper or taken from the cache.
+// A plain value.
 struct ScanOutcome {
   std::filesystem::path bundle;
   // The classes, or the reason as people read it ("timed out", "it crashed (segmentation fault)", ...).

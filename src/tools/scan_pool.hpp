@@ -10,7 +10,8 @@
 
 namespace tidewell_vsthost::tools {
 
-// ScanPlan: how the bundles are scanned. A plain value.
+// ScanPlan: how the bundles are scanned: how many at once, each one's deadline, the helper.
+// A plain value.
 struct ScanPlan {
   unsigned jobs = 1;                      // helpers at once
   std::chrono::milliseconds deadline{15000};  // per bundle; past it the helper is ended: "timed out"

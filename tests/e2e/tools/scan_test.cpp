@@ -40,7 +40,8 @@ std::string make_copied_bundle(const TempDir& dir, const std::string& name, cons
   return bundle.string();
 }
 
-// What a JSON-lines scan said: the class names listed and each failed bundle's reason, by path.
+// Listing: what a JSON-lines scan said: the class names listed and each failed bundle's reason, by path.
+// A plain value.
 struct Listing {
   std::vector<std::string> names;
   std::map<std::string, std::string> failures;
