@@ -6,8 +6,10 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "edit_command.hpp"
 #include "interrupt.hpp"
 #include "render_command.hpp"
+#include "scan_command.hpp"
 #include "tidewell/client/version.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   tools::RenderArgs render_args;
   CLI::App* render = tools::add_render_command(app, render_args);
+  tools::ScanArgs scan_args;
+  CLI::App* scan = tools::add_scan_command(app, scan_args);
+  tools::EditArgs edit_args;
+  CLI::App* edit = tools::add_edit_command(app, edit_args);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -28,5 +34,7 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 2;
   }
   if (render->parsed()) return tools::run_render(render_args);
+  if (scan->parsed()) return tools::run_scan(scan_args);
+  if (edit->parsed()) return tools::run_edit(edit_args);
   return 2;
 }

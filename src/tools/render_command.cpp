@@ -2,28 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "effect_choice.hpp"
+#include "preset.hpp"
 #include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::tools {
-namespace {
-
-std::expected<client::State, std::string> read_state(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("can't read the state file " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected("can't read the state file " + path);
-  client::State state(std::move(bytes));
-  if (!state.well_formed()) {
-    return std::unexpected(path + " doesn't hold a state (a component length, that many bytes, then the controller's)");
-  }
-  return state;
-}
-
-}  // namespace
 
 void complain(const std::string& message) { std::fprintf(stderr, "tidewell: %s\n", message.c_str()); }
 
@@ -63,7 +47,8 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
   render->add_option("--class", args.class_name,
                      "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
   render->add_option("--state", args.state_file,
-                     "A file holding the effect's settings exactly as the helper's state reply carries them");
+                     "The effect's settings: a preset saved by tidewell edit (checked to be of this effect), or a "
+                     "bare state exactly as the helper's state reply carries it");
   render->add_option("--block", args.block, "Samples per block sent to the effect")
       ->check(CLI::Range(16, 8192))
       ->capture_default_str();
@@ -107,12 +92,17 @@ int run_render(const RenderArgs& args) {
   }
   RenderContext context{args, *helper, std::move(*effect), std::nullopt};
   if (!args.state_file.empty()) {
-    auto state = read_state(args.state_file);
-    if (!state) {
-      complain(state.error());
+    auto read = read_state_file(args.state_file);
+    if (!read) {
+      complain(read.error());
       return 1;
     }
-    context.state = std::move(*state);
+    if (read->cid && !same_class(*read->cid, context.effect.cid)) {
+      complain(args.state_file + " is a preset of another effect (class " + *read->cid + "), not of " +
+               context.effect_label() + " (class " + context.effect.cid + ")");
+      return 1;
+    }
+    context.state = std::move(read->state);
   }
   return single ? render_single(context) : render_batch(context);
 }

@@ -1,11 +1,13 @@
 #include "e2e/support/process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -115,7 +117,15 @@ Child Child::spawn(const std::string& path, const std::vector<std::string>& argv
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  // A variable the test sets replaces the test's own (a child reading the first of two would miss it).
+  const auto set_by_test = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::any_of(options.env.begin(), options.env.end(),
+                       [&](const std::string& e) { return e.starts_with(name) && e.size() > name.size() && e[name.size()] == '='; });
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!set_by_test(*e)) env.push_back(*e);
+  }
   for (const auto& e : options.env) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
 

@@ -27,7 +27,7 @@ struct Exit {
 struct SpawnOptions {
   bool stdin_pipe = false;        // give the child a pipe as standard input (otherwise /dev/null)
   bool nonblocking_ends = false;  // the child's ends of its input and output pipes are O_NONBLOCK
-  std::vector<std::string> env;   // "NAME=value" entries added to the test's environment
+  std::vector<std::string> env;   // "NAME=value" entries added to the test's environment (replacing its own)
 };
 
 // Child: one running child process and the test's ends of its pipes.

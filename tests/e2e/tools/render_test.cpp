@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/support/fixture_bundle.hpp"
+#include "e2e/tools/example.hpp"
 #include "e2e/tools/sound.hpp"
 #include "test_paths.hpp"
 
@@ -19,24 +20,6 @@ using namespace tools_test;
 using test_support::TempDir;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
-
-std::string example_bundle() { return std::string(test_paths::examples) + "/TidewellGain.vst3"; }
-
-// A state of the example effect, as its state reply carries it: the 20-byte component state ("TWG1",
-// normalised gain and pan as little-endian doubles) behind its length, then the controller's "TWC1".
-std::string example_state(double gain, double pan) {
-  std::string bytes = std::string("\x14\0\0\0", 4) + "TWG1";
-  for (const double value : {gain, pan}) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
-  }
-  return bytes + "TWC1";
-}
-
-std::string write_file(const TempDir& dir, const std::string& name, const std::string& bytes) {
-  std::ofstream(dir / name, std::ios::binary) << bytes;
-  return dir / name;
-}
 
 std::vector<std::string> files_in(const TempDir& dir) {
   std::vector<std::string> names;

@@ -35,3 +35,8 @@ perl -e 'my $d = pack("s<*", map { int(8192 * sin($_ / 10)) } 0 .. 9599);
         "data", pack("V", length $d), $d;' >"$work/in.wav"
 "$prefix/bin/tidewell" render "$work/in.wav" "$work/out.wav" --plugin "$bundle" --class "Tidewell Gain"
 [ -s "$work/out.wav" ]
+
+# The installed tidewell scans with its helper (its cache kept out of the user's).
+out=$(XDG_CACHE_HOME=$work/cache "$prefix/bin/tidewell" scan --json "$bundle")
+echo "scan: $out"
+[[ "$out" == *'"name":"Tidewell Gain"'* ]]
