@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace proto = tidewell_vsthost::proto;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace proto = tidewell_vsthost::proto;
 

@@ -22,7 +22,7 @@
 #include "helper/serve.hpp"
 #include "platform/linux/main_loop.hpp"
 #include "platform/platform.hpp"
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace {
 

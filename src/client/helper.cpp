@@ -5,15 +5,12 @@
 
 #include "link.hpp"
 #include "process.hpp"
-#include "proto.hpp"
+#include "proto/frame.hpp"
+#include "proto/limits.hpp"
 #include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::client {
 namespace {
-
-// The helper's own limits on the block size it is started with.
-constexpr std::uint32_t MIN_BLOCK = 16;
-constexpr std::uint32_t MAX_BLOCK = 8192;
 
 Failure failure(Failure::Kind kind, std::string message, std::optional<int> status = std::nullopt) {
   return Failure{kind, std::move(message), status};
@@ -49,6 +46,7 @@ struct Helper::Running {
   Process process;
   Link link;
   std::uint32_t max_block;  // the longest block it takes, as it was started
+  std::vector<std::uint8_t> request{};  // the block request being sent, kept so later blocks reuse it
 };
 
 Helper::Helper(std::string bundle, std::string class_id, Options options)
@@ -110,7 +108,7 @@ Result<> Helper::launch() {
     ended_ = program.error();
     return std::unexpected(program.error());
   }
-  const std::uint32_t max_block = std::clamp(options_.max_block, MIN_BLOCK, MAX_BLOCK);
+  const std::uint32_t max_block = std::clamp(options_.max_block, proto::MIN_BLOCK, proto::MAX_BLOCK);
   const SpawnPlan plan{Stdio::pipe, Stdio::pipe,
                        options_.errors == HelperErrors::inherit ? Stdio::inherit : Stdio::null};
   auto process = Process::spawn(
@@ -214,7 +212,7 @@ Result<> Helper::process(std::span<float> left, std::span<float> right) {
                                                                    std::to_string(right.size()) + " samples)"));
   }
   for (std::size_t at = 0; at < left.size();) {
-    const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : MAX_BLOCK);
+    const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : proto::MAX_BLOCK);
     const auto l = left.subspan(at, piece);
     const auto r = right.subspan(at, piece);
     if (auto sent = send_block(l, r); !sent) return sent;
@@ -237,8 +235,9 @@ Result<> Helper::send_block(std::span<const float> left, std::span<const float> 
   }
   const std::uint32_t cookie = ++cookie_;
   if (!input_closed_) {
-    const std::vector<std::uint8_t> request = proto::block_bytes(cookie, left, right);
-    const Link::Outcome outcome = running_->link.send(proto::request::BLOCK, request, after(options_.block_deadline));
+    proto::write_block(running_->request, cookie, left, right);
+    const Link::Outcome outcome =
+        running_->link.send(proto::request::BLOCK, running_->request, after(options_.block_deadline));
     if (outcome == Link::Outcome::ended && !in_flight_.empty()) {
       // It stopped reading while working on a block sent earlier: the replies it wrote before that
       // are still to be read, and the first block without one is the block it ended on. So this

@@ -1,9 +1,11 @@
 #include "link.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +15,9 @@
 namespace tidewell_vsthost::client {
 namespace {
 
-// One read fetches a whole block reply of the largest block (8192 samples) with its header.
+// One read fetches a whole block reply of the largest block with its header.
 constexpr std::size_t BUFFER_SIZE = 128 * 1024;
+static_assert(BUFFER_SIZE >= proto::HEADER_SIZE + sizeof(std::uint32_t) + 2 * sizeof(float) * proto::MAX_BLOCK);
 
 void set_nonblocking(int fd) noexcept {
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

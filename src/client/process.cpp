@@ -1,8 +1,10 @@
 #include "process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,15 @@ extern char** environ;
 
 namespace tidewell_vsthost::client {
 namespace {
+
+// Both ends of a new pipe, closed on exec; false when the system has no descriptors left.
+bool make_pipe(Fd& read_end, Fd& write_end) noexcept {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end = Fd(fds[0]);
+  write_end = Fd(fds[1]);
+  return true;
+}
 
 // SpawnSetup: the file actions and attributes of one posix_spawn call.
 // Owns both (destroyed when it goes); lives only inside Process::spawn.

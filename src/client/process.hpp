@@ -11,9 +11,11 @@
 
 #include "deadline.hpp"
 #include "ending.hpp"
-#include "fd.hpp"
+#include "proto/fd.hpp"
 
 namespace tidewell_vsthost::client {
+
+using proto::Fd;
 
 // What one of the child's standard descriptors is: a pipe to or from the parent, /dev/null, or the
 // parent's own.

@@ -1,12 +1,14 @@
 #include "tidewell/client/scan.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <nlohmann/json.hpp>
 
 #include "process.hpp"
+#include "proto/scan_line.hpp"
 #include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::client {
@@ -51,21 +53,6 @@ std::string last_line(const std::string& text) {
   return text.substr(begin == std::string::npos ? 0 : begin + 1, end + 1 - (begin == std::string::npos ? 0 : begin + 1));
 }
 
-std::optional<EffectInfo> effect_of(const std::string& line) {
-  const nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
-  if (report.is_discarded() || !report.is_object()) return std::nullopt;
-  EffectInfo effect;
-  const std::pair<const char*, std::string*> fields[] = {{"path", &effect.path}, {"cid", &effect.cid},
-                                                        {"name", &effect.name}, {"vendor", &effect.vendor},
-                                                        {"kinds", &effect.kinds}};
-  for (const auto& [key, into] : fields) {
-    const auto found = report.find(key);
-    if (found == report.end() || !found->is_string()) return std::nullopt;
-    *into = found->get<std::string>();
-  }
-  return effect;
-}
-
 Result<std::vector<EffectInfo>> effects_of(const std::string& report) {
   std::vector<EffectInfo> effects;
   std::size_t at = 0;
@@ -75,7 +62,7 @@ Result<std::vector<EffectInfo>> effects_of(const std::string& report) {
     const std::string line = report.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
-    auto effect = effect_of(line);
+    auto effect = proto::found_of(line);
     if (!effect) {
       return std::unexpected(Failure{Failure::Kind::garbled,
                                      "it wrote a line that isn't a class report: " + line.substr(0, 200), std::nullopt});

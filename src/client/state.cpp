@@ -1,6 +1,6 @@
 #include "tidewell/client/state.hpp"
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace tidewell_vsthost::client {
 

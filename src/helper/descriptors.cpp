@@ -3,18 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace tidewell_vsthost::helper {
-
-bool Fd::close() noexcept {
-  const int fd = std::exchange(fd_, -1);
-  return ::close(fd) == 0 || errno == EINTR;
-}
-
-void Fd::reset() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
 
 Fd private_copy_of(int fd) noexcept { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
 
@@ -22,7 +11,7 @@ void send_prints_to_stderr() noexcept {
   if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) return;
   const Fd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   // Descriptor 1 must never keep pointing at the helper's output: closed is the last resort.
-  if (!null_fd.valid() || ::dup2(null_fd.get(), STDOUT_FILENO) < 0) ::close(STDOUT_FILENO);
+  if (!null_fd || ::dup2(null_fd.get(), STDOUT_FILENO) < 0) ::close(STDOUT_FILENO);
 }
 
 void take_stdin_from_null() noexcept {
@@ -34,7 +23,7 @@ void take_stdin_from_null() noexcept {
   }
   const Fd owned(null_fd);
   // Descriptor 0 must never keep pointing at the helper's input: closed is the last resort.
-  if (!owned.valid() || ::dup2(owned.get(), STDIN_FILENO) < 0) ::close(STDIN_FILENO);
+  if (!owned || ::dup2(owned.get(), STDIN_FILENO) < 0) ::close(STDIN_FILENO);
 }
 
 }  // namespace tidewell_vsthost::helper

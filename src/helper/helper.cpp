@@ -5,6 +5,7 @@
 
 #include "helper/run.hpp"
 #include "helper/scan.hpp"
+#include "proto/status.hpp"
 
 namespace tidewell_vsthost::helper {
 
@@ -13,14 +14,14 @@ std::optional<RunNumbers> parse_run_numbers(std::string_view rate, std::string_v
   const auto parsed_block = parse_number<std::uint64_t>(max_block);
   if (!parsed_rate || !parsed_block) return std::nullopt;
   // Clamped while still 64 bits wide, so the conversion to size_t never narrows.
-  const auto block = std::clamp<std::uint64_t>(*parsed_block, MIN_BLOCK, MAX_BLOCK);
-  return RunNumbers{std::clamp(*parsed_rate, MIN_RATE, MAX_RATE), static_cast<std::size_t>(block)};
+  const auto block = std::clamp<std::uint64_t>(*parsed_block, proto::MIN_BLOCK, proto::MAX_BLOCK);
+  return RunNumbers{std::clamp(*parsed_rate, proto::MIN_RATE, proto::MAX_RATE), static_cast<std::size_t>(block)};
 }
 
 int dispatch(const std::vector<std::string>& args, const Commands& commands) {
   const auto usage = [&] {
     commands.usage();
-    return STATUS_USAGE;
+    return proto::STATUS_USAGE;
   };
   if (args.empty()) return usage();
   const std::string& word = args[0];
@@ -51,7 +52,7 @@ int main(std::vector<std::string> args) {
       .run = [](const std::string& bundle, const std::string& class_id, std::uint32_t rate,
                 std::size_t max_block) { return run(bundle, class_id, rate, max_block); },
       .probe = [](ProbeKind kind, const std::string& target) {
-        return probe(kind, target) ? STATUS_OK : STATUS_FAILED;
+        return probe(kind, target) ? proto::STATUS_OK : proto::STATUS_FAILED;
       },
       .usage = write_usage,
   };

@@ -14,22 +14,12 @@
 #include <vector>
 
 #include "helper/probe.hpp"
+#include "proto/limits.hpp"
 
 namespace tidewell_vsthost::helper {
 
-// Exit statuses of the process.
-inline constexpr int STATUS_OK = 0;
-inline constexpr int STATUS_FAILED = 1;
-inline constexpr int STATUS_USAGE = 2;
-inline constexpr int STATUS_NOT_UTF8 = 101;
-
 inline constexpr std::string_view USAGE =
     "tidewell-vst scan <bundle> | run <bundle> <class id> <rate> <max block>\n";
-
-inline constexpr std::uint32_t MIN_RATE = 8000;
-inline constexpr std::uint32_t MAX_RATE = 192000;
-inline constexpr std::size_t MIN_BLOCK = 16;
-inline constexpr std::size_t MAX_BLOCK = 8192;
 
 // An unsigned decimal number: one optional leading "+", then nothing but ASCII digits (at least one),
 // and a value that fits T. Anything else (sign, space, point, exponent, overflow) is nothing.
@@ -56,7 +46,7 @@ struct RunNumbers {
 };
 
 // Parses both texts (rate as u32, max block as u64) before looking at either; nothing if either fails.
-// Then clamps the rate to 8000..192000 and the max block to 16..8192.
+// Then clamps the rate to MIN_RATE..MAX_RATE and the max block to MIN_BLOCK..MAX_BLOCK (proto/limits.hpp).
 std::optional<RunNumbers> parse_run_numbers(std::string_view rate, std::string_view max_block) noexcept;
 
 // Commands: what the dispatcher can start, one handler per command and one for the usage line.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace tidewell_vsthost::helper {
 namespace {
@@ -30,7 +30,7 @@ bool not_now(int error) noexcept { return error == EAGAIN || error == EWOULDBLOC
 
 std::optional<ProtocolDescriptors> take_protocol_descriptors() noexcept {
   ProtocolDescriptors fds{private_copy_of(STDIN_FILENO), private_copy_of(STDOUT_FILENO)};
-  if (!fds.out.valid()) return std::nullopt;
+  if (!fds.out) return std::nullopt;
   take_stdin_from_null();
   send_prints_to_stderr();
   return fds;

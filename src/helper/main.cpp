@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "helper/helper.hpp"
-#include "utf8.hpp"
+#include "proto/status.hpp"
+#include "utf8/utf8.hpp"
 
 namespace helper = tidewell_vsthost::helper;
+namespace proto = tidewell_vsthost::proto;
 namespace utf8 = tidewell_vsthost::utf8;
 
 int main(int argc, char** argv) {
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (!utf8::well_formed(arg)) {
       std::fprintf(stderr, "tidewell-vst: argument %d is not valid UTF-8\n", i);
-      return helper::STATUS_NOT_UTF8;
+      return proto::STATUS_NOT_UTF8;
     }
     args.push_back(std::move(arg));
   }

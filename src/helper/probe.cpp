@@ -95,7 +95,7 @@ bool probe_net(const std::string& target) noexcept {
   const auto address = socket_address_of(target);
   if (!address) return false;
   Fd socket{::socket(address->storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-  if (!socket.valid()) return false;
+  if (!socket) return false;
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->storage), address->length) == 0) {
     return true;
   }
@@ -105,7 +105,7 @@ bool probe_net(const std::string& target) noexcept {
 
 bool probe_write(const std::string& path) noexcept {
   Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (!file.valid()) return false;
+  if (!file) return false;
   const char byte = 'x';
   ssize_t written;
   do {
@@ -116,7 +116,7 @@ bool probe_write(const std::string& path) noexcept {
 
 bool probe_read(const std::string& path) noexcept {
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (!file.valid()) return false;
+  if (!file) return false;
   char buffer[65536];
   while (true) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "helper/helper.hpp"
 #include "helper/instance/instance.hpp"
 #include "helper/io.hpp"
-#include "helper/module/class_id.hpp"
 #include "helper/module/module.hpp"
 #include "helper/serve.hpp"
 #include "helper/instance/shared.hpp"
 #include "platform/platform.hpp"
-#include "proto.hpp"
+#include "proto/class_id.hpp"
+#include "proto/frame.hpp"
+#include "proto/status.hpp"
 
 namespace tidewell_vsthost::helper {
 namespace {
@@ -38,7 +38,7 @@ bool send_ready(int out, const instance::Instance& instance) {
 // Main thread: the listed name of the class, else the generic one.
 std::string display_name(const module::Module& module, const std::string& bundle, const std::string& class_id) {
   for (Found& found : module.effects(bundle)) {
-    if (module::equal_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
+    if (proto::equal_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
   }
   return std::string(UNNAMED);
 }
@@ -49,10 +49,10 @@ int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDes
   // The serving thread's whole life: serve until the process ends.
   auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
                                         [shared, fds = std::move(fds)]() mutable { serve(std::move(shared), std::move(fds)); });
-  if (!thread) return STATUS_FAILED;  // both references go here; the last one tears the instance down
+  if (!thread) return proto::STATUS_FAILED;  // both references go here; the last one tears the instance down
   platform::run_application_loop();
   thread.reset();  // detached: it keeps running
-  return STATUS_OK;
+  return proto::STATUS_OK;
 }
 
 }  // namespace
@@ -60,21 +60,21 @@ int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDes
 int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block) {
   // Before any plug-in code can run: the frames get descriptors of their own.
   auto fds = take_protocol_descriptors();
-  if (!fds) return STATUS_FAILED;
+  if (!fds) return proto::STATUS_FAILED;
 
   auto module = module::Module::load(bundle);
   if (!module) {
     send_error(fds->out.get(), module.error());
-    return STATUS_FAILED;
+    return proto::STATUS_FAILED;
   }
   std::string name = display_name(*module, bundle, class_id);
   auto instance = instance::Instance::create(std::move(*module), class_id, std::move(name), rate, max_block);
   if (!instance) {
     send_error(fds->out.get(), instance.error());
-    return STATUS_FAILED;
+    return proto::STATUS_FAILED;
   }
-  if (!send_ready(fds->out.get(), **instance)) return STATUS_FAILED;  // the instance is torn down on the way out
-  if (!platform::is_main_thread()) return STATUS_FAILED;
+  if (!send_ready(fds->out.get(), **instance)) return proto::STATUS_FAILED;  // the instance is torn down on the way out
+  if (!platform::is_main_thread()) return proto::STATUS_FAILED;
   return serve_and_run_loop(std::move(*instance), std::move(*fds));
 }
 

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "helper/descriptors.hpp"
-#include "helper/helper.hpp"
 #include "helper/io.hpp"
 #include "helper/module/module.hpp"
-#include "helper/module/report.hpp"
+#include "proto/scan_line.hpp"
+#include "proto/status.hpp"
 
 namespace tidewell_vsthost::helper {
 
@@ -34,14 +34,14 @@ int scan(const std::string& bundle_path) {
   auto loaded = module::Module::load(bundle_path);
   if (!loaded) {
     write_text(STDERR_FILENO, loaded.error() + "\n");
-    return STATUS_FAILED;
+    return proto::STATUS_FAILED;
   }
   const module::Module plugin = std::move(*loaded);
 
   // The whole list first: a plug-in that ends the process while listing leaves the report empty.
   const auto effects = plugin.effects(bundle_path);
-  for (const Found& found : effects) write_text(report.get(), module::report_line(found));
-  return STATUS_OK;
+  for (const Found& found : effects) write_text(report.get(), proto::scan_line(found));
+  return proto::STATUS_OK;
 }
 
 }  // namespace tidewell_vsthost::helper

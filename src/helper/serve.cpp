@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "helper/window/editor_job.hpp"
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 namespace tidewell_vsthost::helper {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "helper/com/changes.hpp"
 #include "helper/com/stream.hpp"
-#include "helper/module/class_id.hpp"
+#include "proto/class_id.hpp"
 #include "helper/module/module.hpp"
 #include "test_paths.hpp"
 #include "vst3/component.hpp"
@@ -76,7 +76,7 @@ class ExampleTest : public ::testing::Test {
   // A new instance of class `cid` answering I, initialised without a host context; empty on failure.
   template <class I>
   vst3::Ref<I> create(const char* cid) {
-    const auto uid = tidewell_vsthost::helper::module::cid_of(cid);
+    const auto uid = tidewell_vsthost::proto::cid_of(cid);
     void* made = nullptr;
     if (!uid || factory().createInstance(uid->data(), I::iid.data(), &made) != vst3::kResultOk || made == nullptr) {
       return {};

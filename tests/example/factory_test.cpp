@@ -10,7 +10,7 @@ namespace example_test {
 namespace {
 
 using tidewell_vsthost::Found;
-using tidewell_vsthost::helper::module::cid_text;
+using tidewell_vsthost::proto::cid_text;
 
 struct Described {
   std::string cid;

@@ -9,7 +9,7 @@
 
 #include "helper/com/handler.hpp"
 #include "helper/com/host_app.hpp"
-#include "helper/module/class_id.hpp"
+#include "proto/class_id.hpp"
 #include "platform/platform.hpp"
 #include "vst3/factory.hpp"
 
@@ -116,7 +116,7 @@ std::expected<std::unique_ptr<Instance>, std::string> Instance::create(module::M
                                                                        std::string name, std::uint32_t rate,
                                                                        std::size_t max_block) {
   Early early{std::move(module), std::move(name), {}, {}};
-  const auto cid = module::cid_of(class_id);
+  const auto cid = proto::cid_of(class_id);
   if (!cid) return std::unexpected("a class id isn't 32 hex digits");
 
   vst3::IPluginFactory& factory = *early.module->factory();

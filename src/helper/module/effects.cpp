@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "helper/module/class_id.hpp"
+#include "helper/module/field_text.hpp"
+#include "proto/class_id.hpp"
 #include "helper/module/module.hpp"
 
 namespace tidewell_vsthost::helper::module {
@@ -14,7 +15,7 @@ std::string text_of(const char (&field)[N]) {
   return field_text(field, N);
 }
 
-bool is_instrument(std::string_view piece) { return equal_ignoring_ascii_case(piece, "instrument"); }
+bool is_instrument(std::string_view piece) { return proto::equal_ignoring_ascii_case(piece, "instrument"); }
 
 // Whether any "|"-separated piece of the sub-categories names an instrument.
 bool lists_instrument(std::string_view kinds) {
@@ -64,7 +65,7 @@ std::vector<Found> Module::effects(std::string_view bundle_path) const {
     if (!info || info->category != vst3::kAudioModuleClass || lists_instrument(info->kinds)) continue;
     found.push_back(Found{
         .path = std::string(bundle_path),
-        .cid = cid_text(info->cid),
+        .cid = proto::cid_text(info->cid),
         .name = std::move(info->name),
         .vendor = info->vendor.empty() ? factory_vendor : std::move(info->vendor),
         .kinds = std::move(info->kinds),

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "utf8.hpp"
+#include "utf8/utf8.hpp"
 
 namespace tidewell_vsthost::helper::module {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "found.hpp"
+#include "proto/found.hpp"
 #include "helper/module/library.hpp"
 #include "platform/platform.hpp"
 #include "vst3/factory.hpp"

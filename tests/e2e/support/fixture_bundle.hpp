@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fixtures/effect/classes.hpp"
+#include "proto/class_id.hpp"
 #include "support/bundle.hpp"
 #include "test_paths.hpp"
 
@@ -19,16 +20,7 @@ inline std::string make_effect_bundle(const TempDir& dir, const std::string& nam
   return bundle_around(dir, name + ".vst3", effect_library());
 }
 
-// 32 upper-case hex digits of a class id.
-inline std::string cid_text(const vst3::Uid& cid) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const auto byte : cid.bytes) {
-    text.push_back(digits[byte >> 4]);
-    text.push_back(digits[byte & 15]);
-  }
-  return text;
-}
+using tidewell_vsthost::proto::cid_text;
 
 // The class id text of the fixture class with this name.
 inline std::string cid_of_class(std::string_view name) {

@@ -15,7 +15,7 @@
 #include "helper/instance/shared.hpp"
 #include "helper/io.hpp"
 #include "helper/serve.hpp"
-#include "proto.hpp"
+#include "proto/frame.hpp"
 #include "unit/instance/instance_fixture.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The UTF-8 check applied to every argument.
 
-#include "utf8.hpp"
+#include "utf8/utf8.hpp"
 
 #include <gtest/gtest.h>
 

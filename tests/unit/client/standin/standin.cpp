@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 #include "unit/client/standin/commands.hpp"
 
 namespace proto = tidewell_vsthost::proto;

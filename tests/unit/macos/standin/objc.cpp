@@ -10,7 +10,7 @@
 #include "apple/objc_runtime.hpp"
 #include "unit/macos/standin/objc_selector.hpp"
 #include "unit/macos/standin/state.hpp"
-#include "utf8.hpp"
+#include "utf8/utf8.hpp"
 
 namespace apple = tidewell_vsthost::apple;
 using apple::BOOL;

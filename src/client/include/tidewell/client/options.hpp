@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "proto/limits.hpp"
+
 namespace tidewell_vsthost::client {
 
 // Where the helper's standard error goes (what it and the plug-in print there).
@@ -17,7 +19,8 @@ struct Options {
   // The helper program; empty: found next to the calling program (see find_helper).
   std::filesystem::path helper;
   // The sample rate and the largest block the plug-in is prepared for. The helper holds the rate to
-  // 8000…192000 and the block to 16…8192; longer blocks are sent in pieces of that size.
+  // proto::MIN_RATE…MAX_RATE and the block to proto::MIN_BLOCK…MAX_BLOCK; longer blocks are sent in
+  // pieces of that size.
   std::uint32_t rate = 48000;
   std::uint32_t max_block = 512;
 

@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "proto/found.hpp"
 #include "tidewell/client/failure.hpp"
 
 namespace tidewell_vsthost::client {
 
-// EffectInfo: one audio effect class a bundle offers, as the helper describes it. A plain value.
-struct EffectInfo {
-  std::string path;    // the bundle path as given to scan
-  std::string cid;     // 32 upper-case hex digits: the class id for Helper::start
-  std::string name;
-  std::string vendor;  // may be empty
-  std::string kinds;   // sub-categories, "|"-separated, as the plug-in wrote them
-
-  friend bool operator==(const EffectInfo&, const EffectInfo&) = default;
-};
+// EffectInfo: one audio effect class a bundle offers, as the helper's scan line describes it (its
+// `cid` is the class id for Helper::start). A plain value.
+using EffectInfo = Found;
 
 // Runs `tidewell-vst scan <bundle>` (the helper at `helper`, or found as find_helper does) and waits
 // up to `deadline` for it to finish; past it the scan is ended: "it stopped answering". A failed load

@@ -1,8 +1,11 @@
-// The report line and its JSON string escaping, byte by byte.
+// The report line: written byte by byte with its own JSON string escaping (the format is fixed to
+// the byte), read with a JSON parser.
 
-#include "helper/module/report.hpp"
+#include "proto/scan_line.hpp"
 
-namespace tidewell_vsthost::helper::module {
+#include <nlohmann/json.hpp>
+
+namespace tidewell_vsthost::proto {
 
 namespace {
 
@@ -47,19 +50,26 @@ std::string json_string(std::string_view bytes) {
   return out;
 }
 
-std::string report_line(const Found& found) {
+std::string scan_line(const Found& found) {
   std::string line = "{";
-  append_member(line, "path", found.path);
-  line.push_back(',');
-  append_member(line, "cid", found.cid);
-  line.push_back(',');
-  append_member(line, "name", found.name);
-  line.push_back(',');
-  append_member(line, "vendor", found.vendor);
-  line.push_back(',');
-  append_member(line, "kinds", found.kinds);
+  for (const ScanKey& member : SCAN_KEYS) {
+    if (line.size() > 1) line.push_back(',');
+    append_member(line, member.key, found.*member.field);
+  }
   line.append("}\n");
   return line;
 }
 
-}  // namespace tidewell_vsthost::helper::module
+std::optional<Found> found_of(std::string_view line) {
+  const nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
+  if (report.is_discarded() || !report.is_object()) return std::nullopt;
+  Found found;
+  for (const ScanKey& member : SCAN_KEYS) {
+    const auto value = report.find(member.key);
+    if (value == report.end() || !value->is_string()) return std::nullopt;
+    found.*member.field = value->get<std::string>();
+  }
+  return found;
+}
+
+}  // namespace tidewell_vsthost::proto

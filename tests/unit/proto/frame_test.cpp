@@ -1,6 +1,6 @@
 // The frame header and the block and state payload codecs.
 
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 #include <gtest/gtest.h>
 

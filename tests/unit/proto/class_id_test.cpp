@@ -1,49 +1,13 @@
-// text (UTF-8 repair of char fields), hex and cid_of.
+// Class ids as text: written as 32 upper-case digits, read back in either case, compared ignoring case.
 
 #include <gtest/gtest.h>
 
-#include "helper/module/class_id.hpp"
+#include "proto/class_id.hpp"
 
 namespace {
 
-using namespace tidewell_vsthost::helper::module;
-
-const std::string FFFD = "\xEF\xBF\xBD";
-
-std::string text_of(std::string_view field) { return field_text(field.data(), field.size()); }
-
-TEST(Text, StopsAtTheFirstZeroOrTakesTheWholeField) {
-  EXPECT_EQ(text_of(std::string_view("Delay\0garbage\xFF", 14)), "Delay");
-  EXPECT_EQ(text_of(std::string_view("\0Delay", 6)), "");
-  EXPECT_EQ(text_of("Full field"), "Full field");
-  const std::string sixty_four(64, 'N');
-  EXPECT_EQ(field_text(sixty_four.data(), 64), sixty_four);
-  EXPECT_EQ(field_text(sixty_four.data(), 10), std::string(10, 'N'));  // never reads past the field
-}
-
-TEST(Text, ReplacesEachMaximalInvalidSubpartWithOneReplacementCharacter) {
-  const struct {
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
-      {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // valid stays
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
-       "a" + FFFD + FFFD + FFFD + "b" + FFFD + "c" + FFFD + FFFD + "d"},  // the standard's own example
-      {"\xC0\xAF", FFFD + FFFD},                                         // overlong lead bytes start nothing
-      {"\xE0\x80\x80", FFFD + FFFD + FFFD},                              // overlong three-byte form
-      {"\xED\xA0\x80", FFFD + FFFD + FFFD},                              // a surrogate
-      {"\xF4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},                   // above U+10FFFF
-      {"\xF5\xFF", FFFD + FFFD},
-      {"x\xE2\x82", "x" + FFFD},         // cut short at the end of the field
-      {"\xE2\x82x", FFFD + "x"},         // cut short by an ASCII byte
-      {"\xF0\x9F\x8E\xE2\x82\xAC", FFFD + "\xE2\x82\xAC"},
-      {"\xEF\xBF\xBD", FFFD},            // U+FFFD itself is valid
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(text_of(c.bytes), c.expected);
-  }
-}
+using namespace tidewell_vsthost;
+using namespace tidewell_vsthost::proto;
 
 TEST(ClassId, HexWritesUpperCaseDigitsInByteOrder) {
   vst3::Uid cid;
@@ -84,6 +48,33 @@ TEST(ClassId, RejectsAnythingElse) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(cid_of(bad), std::nullopt);
   }
+}
+
+TEST(ClassId, IsClassIdAndSameClassAgreeWithCidOf) {
+  const struct {
+    std::string_view a;
+    std::string_view b;
+    bool a_is_id;
+    bool same;
+  } cases[] = {
+      {"E831FF31F2D54301928EBBEE25697802", "e831ff31f2d54301928ebbee25697802", true, true},
+      {"E831FF31F2D54301928EBBEE25697802", "E831FF31F2D54301928EBBEE25697803", true, false},
+      {"E831FF31F2D54301928EBBEE2569780", "E831FF31F2D54301928EBBEE2569780", false, false},  // not ids: never the same class
+      {"mda Delay", "MDA DELAY", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+    EXPECT_EQ(is_class_id(c.a), c.a_is_id);
+    EXPECT_EQ(same_class(c.a, c.b), c.same);
+    EXPECT_EQ(same_class(c.b, c.a), c.same);
+  }
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equal_ignoring_ascii_case("Instrument", "iNSTRUMENT"));
+  EXPECT_FALSE(equal_ignoring_ascii_case("Instrument", "Instruments"));
+  EXPECT_FALSE(equal_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));  // no folding beyond A-Z
+  EXPECT_FALSE(equal_ignoring_ascii_case("[", "{"));                  // 0x5B and 0x7B differ by 0x20 too
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// Class id text, the factory's char fields as UTF-8, and letter-case-blind comparison of ids.
+// Class id text and letter-case-blind comparison of ids.
 
-#include "helper/module/class_id.hpp"
+#include "proto/class_id.hpp"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "utf8.hpp"
-
-namespace tidewell_vsthost::helper::module {
+namespace tidewell_vsthost::proto {
 
 namespace {
 
@@ -29,12 +27,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept 
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-std::string field_text(const char* field, std::size_t size) {
-  const void* zero = std::memchr(field, 0, size);
-  const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : size;
-  return utf8::repaired(std::string_view(field, length));
 }
 
 std::string cid_text(const vst3::Uid& cid) {
@@ -60,4 +52,16 @@ std::optional<vst3::Uid> cid_of(std::string_view text) {
   return cid;
 }
 
-}  // namespace tidewell_vsthost::helper::module
+bool is_class_id(std::string_view text) noexcept {
+  if (text.size() != 32) return false;
+  for (const char c : text) {
+    if (digit_value(c) < 0) return false;
+  }
+  return true;
+}
+
+bool same_class(std::string_view a, std::string_view b) noexcept {
+  return is_class_id(a) && equal_ignoring_ascii_case(a, b);
+}
+
+}  // namespace tidewell_vsthost::proto

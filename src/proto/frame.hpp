@@ -1,7 +1,7 @@
 #pragma once
-// The parent/child frame format and its payload codecs: frame tags, the 5-byte header, the block
-// payload and the state payload, and the payload storage blocks are decoded in. Every result is owned
-// by the caller.
+// The parent/child frame format and its payload codecs: the 5-byte header, the block payload, the
+// state payload and the ready payload, and the payload storage blocks are decoded in. Every result is
+// owned by the caller.
 
 #include <array>
 #include <cstddef>
@@ -12,29 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/limits.hpp"
+#include "proto/tags.hpp"
+
 namespace tidewell_vsthost::proto {
-
-// Frame tags of requests, parent to helper.
-namespace request {
-inline constexpr std::uint8_t BLOCK = 1;
-inline constexpr std::uint8_t SET_STATE = 2;
-inline constexpr std::uint8_t STATE = 3;
-inline constexpr std::uint8_t OPEN_EDITOR = 4;
-inline constexpr std::uint8_t HIDE_EDITOR = 5;
-}  // namespace request
-
-// Frame tags of frames the helper writes.
-namespace reply {
-inline constexpr std::uint8_t BLOCK = 1;
-inline constexpr std::uint8_t STATE = 3;
-inline constexpr std::uint8_t READY = 6;
-inline constexpr std::uint8_t ERROR = 7;
-inline constexpr std::uint8_t DONE = 8;
-inline constexpr std::uint8_t CHANGE_NOTICE = 9;
-}  // namespace reply
-
-// The largest request payload accepted; exactly this many bytes is still a valid request.
-inline constexpr std::uint32_t MAX_FRAME = 67108864;
 
 inline constexpr std::size_t HEADER_SIZE = 5;
 
@@ -93,6 +74,11 @@ std::optional<Block> block_of(Payload& payload) noexcept;
 // allocation of exactly the payload size. (The serve loop needs none: a block processed in place is its reply.)
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
                                       std::span<const float> right);
+
+// Any thread (pure). The same payload written into `out`, which is resized to it: a sender that keeps
+// one buffer allocates only while its blocks grow.
+void write_block(std::vector<std::uint8_t>& out, std::uint32_t cookie, std::span<const float> left,
+                 std::span<const float> right);
 
 // Any thread (pure). Encodes a state payload: the component length (its low 32 bits), the component
 // bytes, the controller bytes. One allocation of exactly the payload size (the serving thread's state reply).

@@ -1,4 +1,4 @@
-#include "proto.hpp"
+#include "proto/frame.hpp"
 
 #include <bit>
 #include <cstring>
@@ -26,20 +26,20 @@ std::uint32_t u32_at(const std::uint8_t* bytes) noexcept {
 // The floats that hold `size` bytes.
 constexpr std::size_t float_count(std::size_t size) noexcept { return (size + sizeof(float) - 1) / sizeof(float); }
 
-// Filling: a payload made at its final size once, then filled piece by piece with plain copies.
+// Filling: a payload buffer sized once to its final length, then filled piece by piece with plain
+// copies. Borrows the buffer from its caller for one encoding.
 // (Growing a reserved vector by insert trips a false -Wstringop-overflow in GCC 12 at -O3.)
 class Filling {
  public:
-  explicit Filling(std::size_t size) : out_(size) {}
+  Filling(std::vector<std::uint8_t>& out, std::size_t size) : out_(out) { out_.resize(size); }
   Filling& put(const void* from, std::size_t count) noexcept {
     if (count != 0) std::memcpy(out_.data() + at_, from, count);
     at_ += count;
     return *this;
   }
-  std::vector<std::uint8_t> done() && noexcept { return std::move(out_); }
 
  private:
-  std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t>& out_;
   std::size_t at_ = 0;
 };
 
@@ -88,11 +88,19 @@ std::optional<Block> block_of(Payload& payload) noexcept {
   return Block{u32_at(payload.bytes().data()), floats.subspan(1, n), floats.subspan(1 + n, n)};
 }
 
+void write_block(std::vector<std::uint8_t>& out, std::uint32_t cookie, std::span<const float> left,
+                 std::span<const float> right) {
+  Filling(out, COOKIE_SIZE + left.size_bytes() + right.size_bytes())
+      .put(&cookie, sizeof cookie)
+      .put(left.data(), left.size_bytes())
+      .put(right.data(), right.size_bytes());
+}
+
 std::vector<std::uint8_t> block_bytes(std::uint32_t cookie, std::span<const float> left,
                                       std::span<const float> right) {
-  Filling out(COOKIE_SIZE + left.size_bytes() + right.size_bytes());
-  out.put(&cookie, sizeof cookie).put(left.data(), left.size_bytes()).put(right.data(), right.size_bytes());
-  return std::move(out).done();
+  std::vector<std::uint8_t> out;
+  write_block(out, cookie, left, right);
+  return out;
 }
 
 std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
@@ -100,17 +108,18 @@ std::vector<std::uint8_t> state_bytes(std::span<const std::uint8_t> component,
   // Only the low 32 bits fit the field. A component of 4 GiB or more makes the payload itself too
   // long for a frame's length, so such a payload is refused by the frame writer, never sent garbled.
   const auto component_length = static_cast<std::uint32_t>(component.size());
-  Filling out(LENGTH_SIZE + component.size() + controller.size());
-  out.put(&component_length, sizeof component_length)
+  std::vector<std::uint8_t> out;
+  Filling(out, LENGTH_SIZE + component.size() + controller.size())
+      .put(&component_length, sizeof component_length)
       .put(component.data(), component.size())
       .put(controller.data(), controller.size());
-  return std::move(out).done();
+  return out;
 }
 
 std::vector<std::uint8_t> ready_bytes(std::uint32_t latency, std::string_view name) {
-  Filling out(LENGTH_SIZE + name.size());
-  out.put(&latency, sizeof latency).put(name.data(), name.size());
-  return std::move(out).done();
+  std::vector<std::uint8_t> out;
+  Filling(out, LENGTH_SIZE + name.size()).put(&latency, sizeof latency).put(name.data(), name.size());
+  return out;
 }
 
 std::optional<StateParts> state_of(std::span<const std::uint8_t> payload) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
-// Found: one audio effect class listed from a bundle, as plain texts (valid UTF-8).
-// A value type; lists of them keep the factory's class order and outlive the module.
+// Found: one audio effect class listed from a bundle, as plain texts (valid UTF-8): what a scan line
+// carries. A value type; lists of them keep the factory's class order and outlive the module.
+// Self-contained, because the client library installs it for parents.
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "utf8.hpp"
+#include "utf8/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
