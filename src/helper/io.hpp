@@ -39,7 +39,8 @@ bool write_all(int fd, std::span<iovec> pieces) noexcept;
 bool write_frame_to(int fd, std::uint8_t tag, std::span<const std::uint8_t> payload) noexcept;
 bool write_frame_to(int fd, std::uint8_t tag, std::string_view payload) noexcept;
 
-inline constexpr std::size_t IO_BUFFER_SIZE = 8192;
+// The buffer in front of each protocol descriptor: a page pair, unrelated to the block limit.
+inline constexpr std::size_t IO_BUFFER_SIZE = 8 * 1024;
 // The largest frame payload Output copies into its buffer rather than writing from where it lies.
 inline constexpr std::size_t COPIED_PAYLOAD = 256;
 
