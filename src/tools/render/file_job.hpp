@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "render.hpp"
-#include "sound_in.hpp"
+#include "tools/render/render.hpp"
+#include "tools/render/sound_in.hpp"
 
 namespace tidewell_vsthost::tools {
 

@@ -1,4 +1,4 @@
-#include "scan_command.hpp"
+#include "tools/scan/scan_command.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "bundle_search.hpp"
-#include "interrupt.hpp"
-#include "render_command.hpp"
-#include "scan_cache.hpp"
-#include "scan_pool.hpp"
-#include "scan_report.hpp"
 #include "tidewell/client/locate.hpp"
+#include "tools/common/complain.hpp"
+#include "tools/common/interrupt.hpp"
+#include "tools/scan/bundle_search.hpp"
+#include "tools/scan/scan_cache.hpp"
+#include "tools/scan/scan_pool.hpp"
+#include "tools/scan/scan_report.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;

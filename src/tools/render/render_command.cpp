@@ -1,15 +1,13 @@
-#include "render_command.hpp"
+#include "tools/render/render_command.hpp"
 
 #include <cmath>
-#include <cstdio>
 
-#include "effect_choice.hpp"
-#include "preset.hpp"
 #include "tidewell/client/locate.hpp"
+#include "tools/common/complain.hpp"
+#include "tools/common/effect_choice.hpp"
+#include "tools/common/preset.hpp"
 
 namespace tidewell_vsthost::tools {
-
-void complain(const std::string& message) { std::fprintf(stderr, "tidewell: %s\n", message.c_str()); }
 
 client::Options RenderContext::options(int rate) const {
   client::Options options;

@@ -1,4 +1,4 @@
-#include "sound_in.hpp"
+#include "tools/render/sound_in.hpp"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "progress.hpp"
+#include "tools/common/progress.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "text.hpp"
+#include "tools/common/text.hpp"
 
 namespace tidewell_vsthost::tools {
 

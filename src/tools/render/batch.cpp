@@ -8,11 +8,12 @@
 #include <system_error>
 #include <vector>
 
-#include "file_job.hpp"
-#include "interrupt.hpp"
-#include "render_command.hpp"
-#include "text.hpp"
 #include "tidewell/client/helper.hpp"
+#include "tools/common/complain.hpp"
+#include "tools/common/interrupt.hpp"
+#include "tools/common/text.hpp"
+#include "tools/render/file_job.hpp"
+#include "tools/render/render_command.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "preset.hpp"
+#include "tools/common/preset.hpp"
 
 #include <algorithm>
 #include <cctype>

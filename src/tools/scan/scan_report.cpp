@@ -1,10 +1,10 @@
-#include "scan_report.hpp"
+#include "tools/scan/scan_report.hpp"
 
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "text.hpp"
+#include "tools/common/text.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {

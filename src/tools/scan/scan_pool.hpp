@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "scan_outcome.hpp"
+#include "tools/scan/scan_outcome.hpp"
 
 namespace tidewell_vsthost::tools {
 

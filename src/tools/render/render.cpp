@@ -1,4 +1,4 @@
-#include "render.hpp"
+#include "tools/render/render.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "interrupt.hpp"
+#include "tools/common/interrupt.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {

@@ -1,11 +1,11 @@
-#include "file_job.hpp"
+#include "tools/render/file_job.hpp"
 
 #include <system_error>
 
-#include "out_format.hpp"
-#include "progress.hpp"
-#include "sound_out.hpp"
-#include "text.hpp"
+#include "tools/common/progress.hpp"
+#include "tools/common/text.hpp"
+#include "tools/render/out_format.hpp"
+#include "tools/render/sound_out.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {

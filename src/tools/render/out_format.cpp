@@ -1,4 +1,4 @@
-#include "out_format.hpp"
+#include "tools/render/out_format.hpp"
 
 #include <sndfile.h>
 

@@ -1,4 +1,4 @@
-#include "atomic_file.hpp"
+#include "tools/common/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

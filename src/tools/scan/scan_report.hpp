@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan_outcome.hpp"
+#include "tools/scan/scan_outcome.hpp"
 
 namespace tidewell_vsthost::tools {
 

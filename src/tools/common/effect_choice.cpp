@@ -1,4 +1,4 @@
-#include "effect_choice.hpp"
+#include "tools/common/effect_choice.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "sound_in.hpp"
-#include "sound_out.hpp"
 #include "tidewell/client/helper.hpp"
+#include "tools/render/sound_in.hpp"
+#include "tools/render/sound_out.hpp"
 
 namespace tidewell_vsthost::tools {
 

@@ -1,4 +1,4 @@
-#include "bundle_library.hpp"
+#include "tools/scan/bundle_library.hpp"
 
 #include <algorithm>
 #include <vector>

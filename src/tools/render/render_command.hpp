@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "render.hpp"
 #include "tidewell/client/options.hpp"
 #include "tidewell/client/scan.hpp"
 #include "tidewell/client/state.hpp"
+#include "tools/render/render.hpp"
 
 namespace tidewell_vsthost::tools {
 
@@ -59,8 +59,5 @@ int run_render(const RenderArgs& args);
 // One file, and the batch (single.cpp, batch.cpp).
 int render_single(const RenderContext& context);
 int render_batch(const RenderContext& context);
-
-// Prints "tidewell: <message>" on standard error.
-void complain(const std::string& message);
 
 }  // namespace tidewell_vsthost::tools

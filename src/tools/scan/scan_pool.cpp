@@ -1,10 +1,10 @@
-#include "scan_pool.hpp"
+#include "tools/scan/scan_pool.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
-#include "interrupt.hpp"
+#include "tools/common/interrupt.hpp"
 
 namespace tidewell_vsthost::tools {
 

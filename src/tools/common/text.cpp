@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "tools/common/text.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "bundle_search.hpp"
+#include "tools/scan/bundle_search.hpp"
 
 #include <algorithm>
 #include <cstdlib>

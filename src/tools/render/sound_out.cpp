@@ -1,4 +1,4 @@
-#include "sound_out.hpp"
+#include "tools/render/sound_out.hpp"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "scan_cache.hpp"
+#include "tools/scan/scan_cache.hpp"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "atomic_file.hpp"
-#include "bundle_library.hpp"
+#include "tools/common/atomic_file.hpp"
+#include "tools/scan/bundle_library.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;

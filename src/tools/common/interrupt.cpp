@@ -1,4 +1,4 @@
-#include "interrupt.hpp"
+#include "tools/common/interrupt.hpp"
 
 #include <csignal>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "edit_command.hpp"
+#include "tools/edit/edit_command.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "atomic_file.hpp"
-#include "effect_choice.hpp"
-#include "interrupt.hpp"
-#include "preset.hpp"
-#include "render_command.hpp"
 #include "tidewell/client/helper.hpp"
 #include "tidewell/client/locate.hpp"
+#include "tools/common/atomic_file.hpp"
+#include "tools/common/complain.hpp"
+#include "tools/common/effect_choice.hpp"
+#include "tools/common/interrupt.hpp"
+#include "tools/common/preset.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {
