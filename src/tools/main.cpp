@@ -6,11 +6,11 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "edit_command.hpp"
-#include "interrupt.hpp"
-#include "render_command.hpp"
-#include "scan_command.hpp"
 #include "tidewell/client/version.hpp"
+#include "tools/common/interrupt.hpp"
+#include "tools/edit/edit_command.hpp"
+#include "tools/render/render_command.hpp"
+#include "tools/scan/scan_command.hpp"
 
 int main(int argc, char** argv) {
   namespace tools = tidewell_vsthost::tools;

@@ -1,0 +1,56 @@
+#include "tools/common/effect_choice.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace tidewell_vsthost::tools {
+namespace {
+
+// Loading a large plug-in for its class list can take a while; a scan that takes longer has hung.
+constexpr std::chrono::seconds SCAN_DEADLINE{30};
+
+bool is_class_id(const std::string& text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string listing(const std::vector<client::EffectInfo>& effects) {
+  std::string text;
+  for (const auto& effect : effects) text += "\n  " + effect.cid + "  " + effect.name;
+  return text;
+}
+
+}  // namespace
+
+std::expected<client::EffectInfo, std::string> choose_effect(const std::string& bundle, const std::string& wanted,
+                                                             const std::filesystem::path& helper) {
+  if (is_class_id(wanted)) {
+    std::string cid = wanted;
+    std::transform(cid.begin(), cid.end(), cid.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return client::EffectInfo{bundle, cid, "", "", ""};
+  }
+  const auto effects = client::scan(bundle, SCAN_DEADLINE, helper);
+  if (!effects) return std::unexpected("can't list the effects in " + bundle + ": " + effects.error().message);
+  if (effects->empty()) return std::unexpected(bundle + " has no audio effects");
+  if (wanted.empty()) {
+    if (effects->size() == 1) return effects->front();
+    return std::unexpected(bundle + " has " + std::to_string(effects->size()) +
+                           " effects; name one with --class (its id or its name):" + listing(*effects));
+  }
+  for (const auto& effect : *effects) {
+    if (effect.name == wanted) return effect;
+  }
+  std::vector<client::EffectInfo> similar;
+  std::copy_if(effects->begin(), effects->end(), std::back_inserter(similar),
+               [&](const client::EffectInfo& effect) { return same_ignoring_case(effect.name, wanted); });
+  if (similar.size() == 1) return similar.front();
+  return std::unexpected(bundle + " has no effect called \"" + wanted + "\"; it has:" + listing(*effects));
+}
+
+}  // namespace tidewell_vsthost::tools

@@ -1,0 +1,63 @@
+#include "tools/common/preset.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace tidewell_vsthost::tools {
+namespace {
+
+constexpr std::size_t CID_DIGITS = 32;
+constexpr std::size_t HEADER_SIZE = PRESET_MAGIC.size() + 4 + CID_DIGITS;
+
+bool hex_digits(std::string_view text) {
+  return text.size() == CID_DIGITS && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  return text;
+}
+
+}  // namespace
+
+std::string preset_bytes(const std::string& cid, const client::State& state) {
+  std::string bytes(PRESET_MAGIC);
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((PRESET_VERSION >> shift) & 0xFF));
+  bytes += upper(cid);
+  bytes.append(state.bytes().begin(), state.bytes().end());
+  return bytes;
+}
+
+std::expected<StateFile, std::string> read_state_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected("can't read the state file " + path.string());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::unexpected("can't read the state file " + path.string());
+
+  StateFile read;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with(PRESET_MAGIC)) {
+    if (bytes.size() < HEADER_SIZE) return std::unexpected(path.string() + " is a preset cut short");
+    std::uint32_t version = 0;
+    for (std::size_t i = 0; i < 4; ++i) version |= std::uint32_t{bytes[PRESET_MAGIC.size() + i]} << (8 * i);
+    if (version != PRESET_VERSION) {
+      return std::unexpected(path.string() + " is a preset of version " + std::to_string(version) +
+                             ", which this tidewell doesn't read (it reads version " + std::to_string(PRESET_VERSION) + ")");
+    }
+    const std::string_view cid = text.substr(PRESET_MAGIC.size() + 4, CID_DIGITS);
+    if (!hex_digits(cid)) return std::unexpected(path.string() + " is a preset without a class id");
+    read.cid = upper(std::string(cid));
+    bytes.erase(bytes.begin(), bytes.begin() + HEADER_SIZE);
+  }
+  read.state = client::State(std::move(bytes));
+  if (!read.state.well_formed()) {
+    return std::unexpected(path.string() + " doesn't hold a state (a component length, that many bytes, then the controller's)");
+  }
+  return read;
+}
+
+bool same_class(const std::string& preset_cid, const std::string& cid) { return upper(preset_cid) == upper(cid); }
+
+}  // namespace tidewell_vsthost::tools

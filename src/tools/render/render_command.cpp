@@ -1,0 +1,108 @@
+#include "tools/render/render_command.hpp"
+
+#include <cmath>
+
+#include "tidewell/client/locate.hpp"
+#include "tools/common/complain.hpp"
+#include "tools/common/effect_choice.hpp"
+#include "tools/common/preset.hpp"
+
+namespace tidewell_vsthost::tools {
+
+client::Options RenderContext::options(int rate) const {
+  client::Options options;
+  options.helper = helper;
+  options.rate = static_cast<std::uint32_t>(rate);
+  options.max_block = args.block;
+  options.block_deadline = std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0));
+  options.errors = args.plugin_output ? client::HelperErrors::inherit : client::HelperErrors::discard;
+  return options;
+}
+
+RenderSettings RenderContext::settings(int rate) const {
+  return RenderSettings{args.block, static_cast<std::uint64_t>(std::llround(args.tail_seconds * rate))};
+}
+
+std::string RenderContext::effect_label() const {
+  const std::string bundle = std::filesystem::path(args.plugin).filename().string();
+  return effect.name.empty() ? bundle : effect.name + " (" + bundle + ")";
+}
+
+CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
+  CLI::App* render = app.add_subcommand("render", "Run audio files through a VST 3 effect hosted in a separate process");
+  render->footer(
+      "Either:  tidewell render IN OUT --plugin BUNDLE [OPTIONS]\n"
+      "or:      tidewell render --batch FILES... --out DIR --plugin BUNDLE [OPTIONS]\n\n"
+      "OUT has IN's length, rate and channels (mono stays mono), aligned with IN whatever the effect's latency.\n"
+      "It is written beside OUT under a temporary name and takes OUT's name only when complete (an existing\n"
+      "OUT is replaced). With --batch, every file starts from the same settings; a file whose effect crashes\n"
+      "or stops answering is tried once more with a new helper, and the batch goes on.");
+  render->add_option("IN", args.in, "The audio file to read (any format libsndfile reads)");
+  render->add_option("OUT", args.out,
+                     "The file to write; its extension names the format (.wav, .aiff, .flac, .ogg, ...), "
+                     "32-bit float where the format holds it");
+  render->add_option("--plugin", args.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
+  render->add_option("--class", args.class_name,
+                     "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
+  render->add_option("--state", args.state_file,
+                     "The effect's settings: a preset saved by tidewell edit (checked to be of this effect), or a "
+                     "bare state exactly as the helper's state reply carries it");
+  render->add_option("--block", args.block, "Samples per block sent to the effect")
+      ->check(CLI::Range(16, 8192))
+      ->capture_default_str();
+  render->add_option("--tail", args.tail_seconds, "Seconds kept after the input's end (a reverb's tail)")
+      ->check(CLI::Range(0.0, 3600.0));
+  render->add_option("--batch", args.batch, "Render each of these files into --out DIR, under its own name");
+  render->add_option("--out", args.out_dir, "The folder --batch writes to (made when missing)");
+  render->add_option("--ext", args.ext, "With --batch: the extension, and so the format, of the outputs (e.g. wav)");
+  render->add_option("--timeout", args.timeout_seconds,
+                     "Seconds one block may take before the effect counts as stopped")
+      ->check(CLI::Range(0.01, 3600.0))
+      ->capture_default_str();
+  render->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  render->add_flag("--plugin-output", args.plugin_output, "Let what the effect prints through on standard error");
+  render->add_flag("-q,--quiet", args.quiet, "No progress bar and no summary");
+  return render;
+}
+
+int run_render(const RenderArgs& args) {
+  const bool single = !args.in.empty() || !args.out.empty();
+  const bool batch = !args.batch.empty() || !args.out_dir.empty();
+  if (single == batch || (single && (args.in.empty() || args.out.empty())) ||
+      (batch && (args.batch.empty() || args.out_dir.empty()))) {
+    complain("render takes IN and OUT, or --batch FILES... with --out DIR (see tidewell render --help)");
+    return 2;
+  }
+  if (single && !args.ext.empty()) {
+    complain("--ext goes with --batch; a single OUT's own extension names its format");
+    return 2;
+  }
+
+  const auto helper = client::find_helper(args.helper);
+  if (!helper) {
+    complain(helper.error().message);
+    return 1;
+  }
+  auto effect = choose_effect(args.plugin, args.class_name, *helper);
+  if (!effect) {
+    complain(effect.error());
+    return 1;
+  }
+  RenderContext context{args, *helper, std::move(*effect), std::nullopt};
+  if (!args.state_file.empty()) {
+    auto read = read_state_file(args.state_file);
+    if (!read) {
+      complain(read.error());
+      return 1;
+    }
+    if (read->cid && !same_class(*read->cid, context.effect.cid)) {
+      complain(args.state_file + " is a preset of another effect (class " + *read->cid + "), not of " +
+               context.effect_label() + " (class " + context.effect.cid + ")");
+      return 1;
+    }
+    context.state = std::move(read->state);
+  }
+  return single ? render_single(context) : render_batch(context);
+}
+
+}  // namespace tidewell_vsthost::tools

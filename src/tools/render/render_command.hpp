@@ -1,0 +1,63 @@
+#pragma once
+// `tidewell render`: its arguments, their checks and the choice between one file and a batch.
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tidewell/client/options.hpp"
+#include "tidewell/client/scan.hpp"
+#include "tidewell/client/state.hpp"
+#include "tools/render/render.hpp"
+
+namespace tidewell_vsthost::tools {
+
+// RenderArgs: the command line of `tidewell render` as given. A plain value CLI11 fills in.
+struct RenderArgs {
+  std::string in;
+  std::string out;
+  std::vector<std::string> batch;
+  std::string out_dir;
+  std::string plugin;
+  std::string class_name;
+  std::string state_file;
+  std::string helper;
+  std::string ext;
+  std::uint32_t block = 4096;
+  double tail_seconds = 0.0;
+  double timeout_seconds = 1.0;
+  bool quiet = false;
+  bool plugin_output = false;
+};
+
+// RenderContext: what every file of a render shares once the arguments are checked: the helper, the
+// effect, the state to start from and how blocks are cut. Owned by run_render.
+struct RenderContext {
+  const RenderArgs& args;
+  std::filesystem::path helper;
+  client::EffectInfo effect;
+  std::optional<client::State> state;
+
+  // The helper's options for a file at `rate`.
+  client::Options options(int rate) const;
+  // The render settings for a file at `rate` (the tail in frames).
+  RenderSettings settings(int rate) const;
+  // "Name (Bundle.vst3)", for messages.
+  std::string effect_label() const;
+};
+
+// Adds the `render` command and its options to `app`; they are filled into `args`.
+CLI::App* add_render_command(CLI::App& app, RenderArgs& args);
+
+// Runs the command: the exit status (0 done, 1 failed, 2 arguments that do not go together, 128 + n
+// when interrupted by signal n).
+int run_render(const RenderArgs& args);
+
+// One file, and the batch (single.cpp, batch.cpp).
+int render_single(const RenderContext& context);
+int render_batch(const RenderContext& context);
+
+}  // namespace tidewell_vsthost::tools

@@ -1,0 +1,124 @@
+#include "tools/scan/scan_cache.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "tools/common/atomic_file.hpp"
+#include "tools/scan/bundle_library.hpp"
+
+namespace tidewell_vsthost::tools {
+namespace fs = std::filesystem;
+using nlohmann::json;
+namespace {
+
+// Raised whenever the layout below changes: an older file is then simply not used.
+constexpr int CACHE_VERSION = 1;
+
+json effect_json(const client::EffectInfo& effect) {
+  return {{"path", effect.path}, {"cid", effect.cid}, {"name", effect.name}, {"vendor", effect.vendor}, {"kinds", effect.kinds}};
+}
+
+client::EffectInfo effect_from(const json& line) {
+  return {line.at("path").get<std::string>(), line.at("cid").get<std::string>(), line.at("name").get<std::string>(),
+          line.at("vendor").get<std::string>(), line.at("kinds").get<std::string>()};
+}
+
+json entry_json(const BundleKey& key, const ScanOutcome& outcome) {
+  json entry{{"bundle", key.bundle}, {"library", key.library}, {"size", key.size}, {"mtime_ns", key.mtime_ns},
+             {"path", outcome.bundle.string()}};
+  if (outcome.classes) {
+    json classes = json::array();
+    for (const auto& effect : *outcome.classes) classes.push_back(effect_json(effect));
+    entry["classes"] = std::move(classes);
+  } else {
+    entry["failure"] = outcome.classes.error();
+  }
+  return entry;
+}
+
+void warn(const std::string& message) { std::fprintf(stderr, "tidewell: %s\n", message.c_str()); }
+
+}  // namespace
+
+std::optional<BundleKey> key_of(const fs::path& bundle) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(bundle, error).lexically_normal();
+  if (error) return std::nullopt;
+  const std::optional<fs::path> library = library_of(absolute);
+  struct stat info {};
+  if (::stat((library ? *library : absolute).c_str(), &info) != 0) return std::nullopt;
+  return BundleKey{absolute.string(), library ? library->string() : std::string(), static_cast<std::uintmax_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+fs::path scan_cache_file() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  // The base directory rules ask for an absolute path; anything else is ignored.
+  if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "tidewell" / "scan.json";
+  const char* home = std::getenv("HOME");
+  return fs::path(home != nullptr && *home != '\0' ? home : ".") / ".cache" / "tidewell" / "scan.json";
+}
+
+ScanCache ScanCache::load(fs::path file) {
+  ScanCache cache;
+  cache.file_ = std::move(file);
+  std::ifstream in(cache.file_, std::ios::binary);
+  if (!in) return cache;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    const json document = json::parse(text);
+    if (document.at("version").get<int>() != CACHE_VERSION) return cache;
+    for (const json& item : document.at("bundles")) {
+      Entry entry;
+      entry.key = BundleKey{item.at("bundle").get<std::string>(), item.at("library").get<std::string>(),
+                            item.at("size").get<std::uintmax_t>(), item.at("mtime_ns").get<std::int64_t>()};
+      entry.outcome.bundle = item.at("path").get<std::string>();
+      entry.outcome.cached = true;
+      if (item.contains("failure")) {
+        entry.outcome.classes = std::unexpected(item.at("failure").get<std::string>());
+      } else {
+        std::vector<client::EffectInfo> classes;
+        for (const json& line : item.at("classes")) classes.push_back(effect_from(line));
+        entry.outcome.classes = std::move(classes);
+      }
+      cache.entries_.insert_or_assign(entry.key.bundle, std::move(entry));
+    }
+  } catch (const json::exception& error) {
+    warn("ignoring the damaged scan cache " + cache.file_.string() + " (" + error.what() + "); every bundle is scanned");
+    cache.entries_.clear();
+  }
+  return cache;
+}
+
+std::optional<ScanOutcome> ScanCache::find(const BundleKey& key) const {
+  const auto found = entries_.find(key.bundle);
+  if (found == entries_.end() || !(found->second.key == key)) return std::nullopt;
+  return found->second.outcome;
+}
+
+void ScanCache::put(const BundleKey& key, const ScanOutcome& outcome) {
+  Entry entry{key, outcome};
+  entry.outcome.cached = true;
+  entries_.insert_or_assign(key.bundle, std::move(entry));
+}
+
+std::optional<std::string> ScanCache::save() const {
+  json bundles = json::array();
+  for (const auto& [path, entry] : entries_) {
+    // Bundles removed since are forgotten, so the file does not grow with every bundle ever seen.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) bundles.push_back(entry_json(entry.key, entry.outcome));
+  }
+  // The helper writes UTF-8 only; should a stray byte get through, it is replaced rather than lost with the file.
+  const std::string text = json{{"version", CACHE_VERSION}, {"bundles", std::move(bundles)}}.dump(
+                               -1, ' ', false, json::error_handler_t::replace) + "\n";
+  return write_atomically(file_, text);
+}
+
+}  // namespace tidewell_vsthost::tools
