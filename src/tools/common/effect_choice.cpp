@@ -4,15 +4,13 @@
 #include <cctype>
 #include <chrono>
 
+#include "proto/class_id.hpp"
+
 namespace tidewell_vsthost::tools {
 namespace {
 
 // Loading a large plug-in for its class list can take a while; a scan that takes longer has hung.
 constexpr std::chrono::seconds SCAN_DEADLINE{30};
-
-bool is_class_id(const std::string& text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
-}
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -30,7 +28,7 @@ std::string listing(const std::vector<client::EffectInfo>& effects) {
 
 std::expected<client::EffectInfo, std::string> choose_effect(const std::string& bundle, const std::string& wanted,
                                                              const std::filesystem::path& helper) {
-  if (is_class_id(wanted)) {
+  if (proto::is_class_id(wanted)) {
     std::string cid = wanted;
     std::transform(cid.begin(), cid.end(), cid.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return client::EffectInfo{bundle, cid, "", "", ""};

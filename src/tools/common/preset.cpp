@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include "proto/class_id.hpp"
+#include "tools/common/whole_file.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {
 
 constexpr std::size_t CID_DIGITS = 32;
 constexpr std::size_t HEADER_SIZE = PRESET_MAGIC.size() + 4 + CID_DIGITS;
-
-bool hex_digits(std::string_view text) {
-  return text.size() == CID_DIGITS && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
@@ -31,10 +27,9 @@ std::string preset_bytes(const std::string& cid, const client::State& state) {
 }
 
 std::expected<StateFile, std::string> read_state_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("can't read the state file " + path.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected("can't read the state file " + path.string());
+  const auto contents = read_whole_file(path);
+  if (!contents) return std::unexpected("can't read the state file " + path.string());
+  std::vector<std::uint8_t> bytes(contents->begin(), contents->end());
 
   StateFile read;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -47,7 +42,7 @@ std::expected<StateFile, std::string> read_state_file(const std::filesystem::pat
                              ", which this tidewell doesn't read (it reads version " + std::to_string(PRESET_VERSION) + ")");
     }
     const std::string_view cid = text.substr(PRESET_MAGIC.size() + 4, CID_DIGITS);
-    if (!hex_digits(cid)) return std::unexpected(path.string() + " is a preset without a class id");
+    if (!proto::is_class_id(cid)) return std::unexpected(path.string() + " is a preset without a class id");
     read.cid = upper(std::string(cid));
     bytes.erase(bytes.begin(), bytes.begin() + HEADER_SIZE);
   }
@@ -58,6 +53,6 @@ std::expected<StateFile, std::string> read_state_file(const std::filesystem::pat
   return read;
 }
 
-bool same_class(const std::string& preset_cid, const std::string& cid) { return upper(preset_cid) == upper(cid); }
+bool same_class(const std::string& preset_cid, const std::string& cid) { return proto::same_class(preset_cid, cid); }
 
 }  // namespace tidewell_vsthost::tools

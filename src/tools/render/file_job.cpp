@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "proto/limits.hpp"
 #include "tools/common/progress.hpp"
 #include "tools/common/text.hpp"
 #include "tools/render/out_format.hpp"
@@ -13,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The rates the helper runs effects at; it would quietly hold any other to these bounds.
-constexpr int MIN_RATE = 8000;
-constexpr int MAX_RATE = 192000;
+constexpr int MIN_RATE = static_cast<int>(proto::MIN_RATE);
+constexpr int MAX_RATE = static_cast<int>(proto::MAX_RATE);
 
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code error;

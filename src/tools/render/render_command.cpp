@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "proto/limits.hpp"
 #include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
 #include "tools/common/effect_choice.hpp"
@@ -48,7 +49,7 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
                      "The effect's settings: a preset saved by tidewell edit (checked to be of this effect), or a "
                      "bare state exactly as the helper's state reply carries it");
   render->add_option("--block", args.block, "Samples per block sent to the effect")
-      ->check(CLI::Range(16, 8192))
+      ->check(CLI::Range(static_cast<int>(proto::MIN_BLOCK), static_cast<int>(proto::MAX_BLOCK)))
       ->capture_default_str();
   render->add_option("--tail", args.tail_seconds, "Seconds kept after the input's end (a reverb's tail)")
       ->check(CLI::Range(0.0, 3600.0));

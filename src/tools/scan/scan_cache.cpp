@@ -9,7 +9,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "proto/scan_line.hpp"
 #include "tools/common/atomic_file.hpp"
+#include "tools/common/whole_file.hpp"
 #include "tools/scan/bundle_library.hpp"
 
 namespace tidewell_vsthost::tools {
@@ -20,13 +22,19 @@ namespace {
 // Raised whenever the layout below changes: an older file is then simply not used.
 constexpr int CACHE_VERSION = 1;
 
+// A class is kept under the scan line's own keys.
 json effect_json(const client::EffectInfo& effect) {
-  return {{"path", effect.path}, {"cid", effect.cid}, {"name", effect.name}, {"vendor", effect.vendor}, {"kinds", effect.kinds}};
+  json line = json::object();
+  for (const proto::ScanKey& member : proto::SCAN_KEYS) line[std::string(member.key)] = effect.*member.field;
+  return line;
 }
 
 client::EffectInfo effect_from(const json& line) {
-  return {line.at("path").get<std::string>(), line.at("cid").get<std::string>(), line.at("name").get<std::string>(),
-          line.at("vendor").get<std::string>(), line.at("kinds").get<std::string>()};
+  client::EffectInfo effect;
+  for (const proto::ScanKey& member : proto::SCAN_KEYS) {
+    effect.*member.field = line.at(std::string(member.key)).get<std::string>();
+  }
+  return effect;
 }
 
 json entry_json(const BundleKey& key, const ScanOutcome& outcome) {
@@ -68,11 +76,14 @@ fs::path scan_cache_file() {
 ScanCache ScanCache::load(fs::path file) {
   ScanCache cache;
   cache.file_ = std::move(file);
-  std::ifstream in(cache.file_, std::ios::binary);
-  if (!in) return cache;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto text = read_whole_file(cache.file_);
+  if (!text && text.error() == ReadFailure::cannot_open) return cache;
+  if (!text) {
+    warn("ignoring the damaged scan cache " + cache.file_.string() + " (it cannot be read); every bundle is scanned");
+    return cache;
+  }
   try {
-    const json document = json::parse(text);
+    const json document = json::parse(*text);
     if (document.at("version").get<int>() != CACHE_VERSION) return cache;
     for (const json& item : document.at("bundles")) {
       Entry entry;

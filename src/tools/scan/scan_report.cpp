@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "proto/scan_line.hpp"
 #include "tools/common/text.hpp"
 
 namespace tidewell_vsthost::tools {
@@ -64,10 +65,7 @@ std::string scan_json_lines(const std::vector<ScanOutcome>& outcomes) {
       lines += dumped({{"path", outcome.bundle.string()}, {"failure", outcome.classes.error()}}) + "\n";
       continue;
     }
-    for (const client::EffectInfo& effect : *outcome.classes) {
-      lines += dumped({{"path", effect.path}, {"cid", effect.cid}, {"name", effect.name}, {"vendor", effect.vendor},
-                       {"kinds", effect.kinds}}) + "\n";
-    }
+    for (const client::EffectInfo& effect : *outcome.classes) lines += proto::scan_line(effect);
   }
   return lines;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace tidewell_vsthost;
+namespace fs = std::filesystem;
 using test_support::TempDir;
 using tools_test::write_file;
 
@@ -97,9 +99,14 @@ TEST(Preset, DamagedFilesAreRefusedNamingTheFile) {
     EXPECT_EQ(read.error(), path + " " + c.reason);
   }
 
-  const auto missing = tools::read_state_file(dir.path() / "missing");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "can't read the state file " + (dir.path() / "missing").string());
+  // Neither a missing file nor a folder in its place ends the program: both are a reason.
+  fs::create_directory(dir.path() / "folder");
+  for (const fs::path& unreadable : {dir.path() / "missing", dir.path() / "folder"}) {
+    SCOPED_TRACE(unreadable);
+    const auto read = tools::read_state_file(unreadable);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), "can't read the state file " + unreadable.string());
+  }
 }
 
 }  // namespace

@@ -187,6 +187,22 @@ TEST(ScanCache, ADamagedOrForeignFileIsAnEmptyCacheAndIsReplacedAtTheNextSave) {
   }
 }
 
+TEST(ScanCache, AFolderWhereTheFileShouldBeIsADamagedCacheThatCannotBeReplaced) {
+  TempDir dir;
+  const fs::path bundle = make_bundle(dir.path() / "Good.vst3", {{"Good.so", "abc"}});
+  const fs::path file = dir.path() / "scan.json";
+  fs::create_directory(file);
+  StderrCapture errors;
+  auto cache = tools::ScanCache::load(file);
+  EXPECT_EQ(errors.text(), "tidewell: ignoring the damaged scan cache " + file.string() +
+                               " (it cannot be read); every bundle is scanned\n");
+  const auto key = *tools::key_of(bundle);
+  EXPECT_FALSE(cache.find(key).has_value());
+  cache.put(key, listed(bundle, {}));
+  EXPECT_TRUE(cache.save().has_value()) << "a folder is not replaced by the cache";
+  EXPECT_TRUE(fs::is_directory(file));
+}
+
 TEST(ScanCache, SavingWhereNoFolderCanBeMadeSaysWhy) {
   TempDir dir;
   const fs::path bundle = make_bundle(dir.path() / "Good.vst3", {{"Good.so", "abc"}});
