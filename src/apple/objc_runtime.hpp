@@ -1,6 +1,6 @@
 #pragma once
-// The Objective-C runtime's C functions (libobjc): class and selector look-up and the two message
-// senders. The senders are declared without parameters and called only through send() (send.hpp),
+// The Objective-C runtime's C functions (libobjc): class and selector look-up, the two message
+// senders and autorelease pools. The senders are declared without parameters and called only through send() (send.hpp),
 // cast to the exact type of the method being called.
 
 #include "apple/types.hpp"
@@ -20,6 +20,11 @@ SEL sel_registerName(const char* name);
 // (NSRect), where the caller passes the result's address first.
 void objc_msgSend(void);
 void objc_msgSend_stret(void);
+
+// The calling thread: a new autorelease pool, and the marker that ends it (what @autoreleasepool
+// compiles to). Popping a pool also pops any pushed after it on that thread.
+void* objc_autoreleasePoolPush(void);
+void objc_autoreleasePoolPop(void* pool);
 
 }  // extern "C"
 

@@ -43,6 +43,28 @@ std::string display_name(const module::Module& module, const std::string& bundle
   return std::string(UNNAMED);
 }
 
+// Main thread, before any loop runs: loads the bundle, makes the instance and sends the first frame;
+// null when it cannot serve (the error frame sent where there is a reason to give).
+std::unique_ptr<instance::Instance> start_instance(int out, const std::string& bundle, const std::string& class_id,
+                                                   std::uint32_t rate, std::size_t max_block) {
+  // The application loop, which gives each event a pool, has not started: what the plug-in
+  // autoreleases while it loads and starts (or is torn down on failure) is freed on the way out.
+  const platform::AutoreleasePool pool;
+  auto module = module::Module::load(bundle);
+  if (!module) {
+    send_error(out, module.error());
+    return nullptr;
+  }
+  std::string name = display_name(*module, bundle, class_id);
+  auto instance = instance::Instance::create(std::move(*module), class_id, std::move(name), rate, max_block);
+  if (!instance) {
+    send_error(out, instance.error());
+    return nullptr;
+  }
+  if (!send_ready(out, **instance)) return nullptr;  // the instance is torn down on the way out
+  return std::move(*instance);
+}
+
 // Main thread: shares the instance with a new serving thread and runs the application loop.
 int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
   auto shared = std::make_shared<instance::Shared>(instance::Shared{std::move(instance)});
@@ -61,21 +83,10 @@ int run(const std::string& bundle, const std::string& class_id, std::uint32_t ra
   // Before any plug-in code can run: the frames get descriptors of their own.
   auto fds = take_protocol_descriptors();
   if (!fds) return proto::STATUS_FAILED;
-
-  auto module = module::Module::load(bundle);
-  if (!module) {
-    send_error(fds->out.get(), module.error());
-    return proto::STATUS_FAILED;
-  }
-  std::string name = display_name(*module, bundle, class_id);
-  auto instance = instance::Instance::create(std::move(*module), class_id, std::move(name), rate, max_block);
-  if (!instance) {
-    send_error(fds->out.get(), instance.error());
-    return proto::STATUS_FAILED;
-  }
-  if (!send_ready(fds->out.get(), **instance)) return proto::STATUS_FAILED;  // the instance is torn down on the way out
+  auto instance = start_instance(fds->out.get(), bundle, class_id, rate, max_block);
+  if (!instance) return proto::STATUS_FAILED;
   if (!platform::is_main_thread()) return proto::STATUS_FAILED;
-  return serve_and_run_loop(std::move(*instance), std::move(*fds));
+  return serve_and_run_loop(std::move(instance), std::move(*fds));
 }
 
 }  // namespace tidewell_vsthost::helper

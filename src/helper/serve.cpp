@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "helper/window/editor_job.hpp"
+#include "platform/platform.hpp"
 #include "proto/frame.hpp"
 
 namespace tidewell_vsthost::helper {
@@ -88,6 +89,9 @@ void serve_requests(const instance::SharedRef& shared, Input& in, Output& out) {
     // Read in full before the tag is looked at, so no request can desynchronise the stream.
     proto::Payload payload(header.length);
     if (!in.read_exact(payload.bytes())) break;
+    // No loop of the system's turns on this thread: what the plug-in autoreleases while serving this
+    // request is freed when it has been answered.
+    const platform::AutoreleasePool pool;
     if (!server.serve(header.tag, payload)) break;
   }
   out.flush();  // a failure here changes nothing: serving ends either way

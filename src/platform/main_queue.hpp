@@ -2,15 +2,12 @@
 // The main queue and the application loop: work posted from any thread runs on the main thread,
 // one item at a time, in posting order, while the loop runs.
 
-#include <functional>
+#include "platform/task.hpp"
 
 namespace tidewell_vsthost::platform {
 
-// Task: one piece of work for the main thread. Move-only; owns what it captured, which goes with it
-// on the main thread after it has run (or with the queue, if the process ends first).
-using Task = std::move_only_function<void()>;
-
-// Any thread: queues the task and returns at once. Allocates; not for the block path.
+// Any thread: queues the task and returns at once. Allocates; not for the block path. What the task
+// captured goes with it on the main thread after it has run (or with the queue, if the process ends first).
 void dispatch_async(Task task);
 
 // Any thread but the main one: queues the task and returns after it has run on the main thread.

@@ -2,9 +2,10 @@
 // Threads as the platform gives them: the main-thread test and named threads with a chosen stack size.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
+
+#include "platform/task.hpp"
 
 namespace tidewell_vsthost::platform {
 
@@ -16,7 +17,7 @@ bool is_main_thread() noexcept;
 class Thread {
  public:
   // What the thread runs; it owns what it captured, and the new thread owns it.
-  using Body = std::move_only_function<void()>;
+  using Body = Task;
 
   // Any thread: starts body() on a new thread with the given name (cut to what the platform allows)
   // and stack size; nothing when the thread could not be started (the body is then dropped here).

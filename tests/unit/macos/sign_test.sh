@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The signing script, run here with stand-ins for the macOS tools on its PATH (uname says Darwin,
 # codesign and plutil record their arguments): it signs for the hardened runtime with our entitlements
-# and the ad-hoc identity unless one is given, checks the result, and refuses clearly elsewhere.
+# and the ad-hoc identity unless one is given (a named identity with a secure timestamp, ad hoc without),
+# checks the result, and refuses clearly elsewhere.
 set -euo pipefail
 root=$1
 work=$(mktemp -d)
@@ -42,7 +43,7 @@ codesign --force --options runtime --entitlements $entitlements --sign - $helper
 codesign --verify --strict $helper
 codesign -d --entitlements - $helper
 plutil -lint $entitlements
-codesign --force --options runtime --entitlements $entitlements --sign Developer ID Application: Example (TEAMID1234) $helper
+codesign --force --options runtime --timestamp --entitlements $entitlements --sign Developer ID Application: Example (TEAMID1234) $helper
 codesign --verify --strict $helper
 codesign -d --entitlements - $helper"
 [ "$(cat "$RECORD")" = "$expected" ] || fail "codesign was run as
