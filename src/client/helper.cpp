@@ -54,20 +54,13 @@ Helper::Helper(std::string bundle, std::string class_id, Options options)
 
 Helper::Helper(Helper&&) noexcept = default;
 
+// Not defaulted: a defaulted assignment would kill our running child (~Running) where the destructor
+// closes it and lets it exit. So this Helper ends as its destructor ends it, and the move constructor
+// takes over every member of `other`, none of them listed by hand. (Helper is never a base class.)
 Helper& Helper::operator=(Helper&& other) noexcept {
   if (this != &other) {
-    static_cast<void>(close());
-    bundle_ = std::move(other.bundle_);
-    class_id_ = std::move(other.class_id_);
-    options_ = std::move(other.options_);
-    ready_ = std::move(other.ready_);
-    running_ = std::move(other.running_);
-    ended_ = std::move(other.ended_);
-    last_state_ = std::move(other.last_state_);
-    in_flight_ = std::move(other.in_flight_);
-    input_closed_ = other.input_closed_;
-    cookie_ = other.cookie_;
-    changed_ = other.changed_;
+    std::destroy_at(this);
+    std::construct_at(this, std::move(other));
   }
   return *this;
 }

@@ -67,7 +67,7 @@ std::unique_ptr<instance::Instance> start_instance(int out, const std::string& b
 
 // Main thread: shares the instance with a new serving thread and runs the application loop.
 int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds) {
-  auto shared = std::make_shared<instance::Shared>(instance::Shared{std::move(instance)});
+  instance::SharedRef shared = std::move(instance);
   // The serving thread's whole life: serve until the process ends.
   auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
                                         [shared, fds = std::move(fds)]() mutable { serve(std::move(shared), std::move(fds)); });

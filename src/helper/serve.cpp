@@ -17,7 +17,7 @@ namespace {
 // instance and the output; lives on the serving thread for one serve_requests call.
 class RequestServer {
  public:
-  RequestServer(const instance::SharedRef& shared, Output& out) : shared_(shared), instance_(*shared->instance), out_(out) {}
+  RequestServer(const instance::SharedRef& shared, Output& out) : shared_(shared), instance_(*shared), out_(out) {}
 
   // Serving thread: one request, answered; false when a frame could not be written.
   bool serve(std::uint8_t tag, proto::Payload& payload) {

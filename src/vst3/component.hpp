@@ -20,7 +20,7 @@ class IComponent : public IPluginBase {
   virtual tresult setIoMode(IoMode mode) = 0;
   // [main thread] set-up: audio inputs and outputs; no input or no output fails the start-up.
   virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;
-  // [not called]
+  // [main thread] set-up: a main bus's channel count, when its arrangement names no speakers.
   virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) = 0;
   // [not called]
   virtual tresult getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) = 0;
@@ -43,7 +43,7 @@ class IAudioProcessor : public FUnknown {
   // [main thread] set-up: stereo in and out (a refusal is not a failure).
   virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                      int32 numOuts) = 0;
-  // [not called]
+  // [main thread] set-up: the speakers of each main bus, once stereo has been asked for.
   virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) = 0;
   // [not called]
   virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;
@@ -79,6 +79,8 @@ class IEditController : public IPluginBase {
   virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
   virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
   virtual ParamValue getParamNormalized(ParamID id) = 0;
+  // [main thread] the latest value of each output parameter the processor reported, posted there by the
+  // serving thread; never once teardown has begun.
   virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
   // [main thread] creation gives it our handler (after connecting); teardown takes it back with null.
   virtual tresult setComponentHandler(IComponentHandler* handler) = 0;

@@ -8,12 +8,14 @@ namespace vst3 {
 
 class FUnknown {
  public:
-  // Plug-ins: [any thread] on every host-side object (its count is atomic).
-  // We: [main thread], asking plug-in objects only during scan and run start-up.
+  // We: [main thread], asking plug-in objects only during scan and run start-up. Plug-ins: [any thread] on
+  // every host-side object (its count is atomic).
   virtual tresult queryInterface(const TUID iid, void** obj) = 0;
   // We: [any thread]; a run-loop registration takes its handler's reference on the registering thread.
+  // Plug-ins: [any thread].
   virtual uint32 addRef() = 0;
   // We: [any thread]; plug-in objects on the main thread, run-loop handlers on the unregistering one.
+  // Plug-ins: [any thread].
   virtual uint32 release() = 0;
   static constexpr Uid iid = make_uid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 

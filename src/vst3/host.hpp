@@ -8,9 +8,9 @@ namespace vst3 {
 
 class IHostApplication : public FUnknown {
  public:
-  // We: [not called]. Plug-ins: [any thread]; both keep no state and call nothing back.
+  // We: [not called], these two. Plug-ins: [any thread]; neither keeps state or calls anything back.
   virtual tresult getName(char16* name) = 0;  // a String128
-  // [any thread] a new message or attribute list, owned by the caller.
+  // A new message or attribute list, owned by the caller.
   virtual tresult createInstance(TUID cid, TUID iid, void** obj) = 0;
   static constexpr Uid iid = make_uid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 
@@ -20,13 +20,14 @@ class IHostApplication : public FUnknown {
 
 class IComponentHandler : public FUnknown {
  public:
-  // We: [not called]. Plug-ins: [any thread], mostly from the editor; none calls back or blocks for long.
+  // We: [not called], all four. Plug-ins: [any thread], mostly from the editor; none calls back or blocks
+  // for long.
   virtual tresult beginEdit(ParamID id) = 0;
-  // [any thread], from inside process too: queued (one short lock) for the next block that starts.
+  // From inside process too: queued (one short lock) for the next block that starts.
   virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;
-  // [any thread] marks the state changed.
+  // Marks the state changed.
   virtual tresult endEdit(ParamID id) = 0;
-  // [any thread] marks the state changed; nothing is restarted.
+  // Marks the state changed; nothing is restarted.
   virtual tresult restartComponent(int32 flags) = 0;
   static constexpr Uid iid = make_uid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
@@ -79,10 +80,13 @@ class IBStream : public FUnknown {
 
 class IParamValueQueue : public FUnknown {
  public:
-  // We: [not called], all four (points are added before process). Plug-ins: [serving thread], inside process only.
+  // We: [serving thread], these three: the processor's output changes, read after process. Plug-ins:
+  // [serving thread], inside process only.
   virtual ParamID getParameterId() = 0;
   virtual int32 getPointCount() = 0;
   virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;
+  // We: [not called]: the points of the input changes are added before process. Plug-ins: [serving thread],
+  // inside process only.
   virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;
   static constexpr Uid iid = make_uid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 
@@ -92,9 +96,12 @@ class IParamValueQueue : public FUnknown {
 
 class IParameterChanges : public FUnknown {
  public:
-  // We: [not called], all three (queues are made before process). Plug-ins: [serving thread], inside process only.
+  // We: [serving thread], these two: the processor's output changes, read after process. Plug-ins:
+  // [serving thread], inside process only.
   virtual int32 getParameterCount() = 0;
-  virtual IParamValueQueue* getParameterData(int32 index) = 0;                  // borrowed
+  virtual IParamValueQueue* getParameterData(int32 index) = 0;  // borrowed
+  // We: [not called]: the queues of the input changes are made before process. Plug-ins: [serving thread],
+  // inside process only.
   virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;  // borrowed
   static constexpr Uid iid = make_uid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
 

@@ -32,13 +32,13 @@ class ITimerHandler : public FUnknown {
 class IRunLoop : public FUnknown {
  public:
   // We: [not called], all four. Plug-ins: [any thread]; a registration off the main thread wakes its loop.
-  // [any thread] watched from the next loop turn; holds a reference on the handler until unregistered.
+  // Watched from the next loop turn; holds a reference on the handler until unregistered.
   virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
-  // [any thread] off the main thread it waits out that handler's running callback: not from a thread it waits on.
+  // Off the main thread it waits out that handler's running callback: not from a thread it waits on.
   virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
-  // [any thread] first fires one interval from now; holds a reference on the handler until unregistered.
+  // First fires one interval from now; holds a reference on the handler until unregistered.
   virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
-  // [any thread] as unregisterEventHandler: off the main thread it waits out the handler's running callback.
+  // As unregisterEventHandler: off the main thread it waits out the handler's running callback.
   virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
   static constexpr Uid iid = make_uid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 

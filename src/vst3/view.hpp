@@ -21,9 +21,10 @@ class IPlugView : public FUnknown {
   virtual tresult onWheel(float distance) = 0;
   virtual tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) = 0;
   virtual tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) = 0;
-  // [main thread] editor open: the window's first size.
+  // [main thread] editor open: the window's first size, and again once attached (many views learn it then).
   virtual tresult getSize(ViewRect* size) = 0;
-  // [main thread] after a user resize; also inside our resizeView, on whichever thread the plug-in called it.
+  // [any thread] after a user resize, on the main thread; also inside our resizeView, on whichever thread
+  // the plug-in called it from.
   virtual tresult onSize(ViewRect* newSize) = 0;
   // [not called]
   virtual tresult onFocus(TBool state) = 0;
@@ -41,7 +42,8 @@ class IPlugView : public FUnknown {
 
 class IPlugFrame : public FUnknown {
  public:
-  // We: [not called]. Plug-ins: [main thread]; off it the window resize is posted there, onSize still runs in place.
+  // We: [not called]. Plug-ins: [any thread], meant for the main thread: off it the window resize is posted
+  // there, and onSize is still called back in place.
   virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
   static constexpr Uid iid = make_uid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 

@@ -7,11 +7,16 @@
 //                     application loop (posted work, run-loop callbacks), the editor's window and view calls.
 //                     It never waits for the serving thread, which may be inside process.
 //   [serving thread]  "tidewell-vst-serve": blocks through process, state get and set, the parameter changes
-//                     handed to process. One request at a time, so its plug-in calls never overlap each other;
-//                     they may overlap main-thread calls. It never waits on the main thread inside a plug-in call.
-//   [any thread]      reference counting, and what plug-ins may call from threads of their own.
+//                     handed to process and those it reports. One request at a time, so its plug-in calls
+//                     never overlap each other; they may overlap main-thread calls. It never waits on the main
+//                     thread inside a plug-in call.
+//   [any thread]      reference counting, what plug-ins may call from threads of their own, and what we
+//                     call back inside such a call, on its thread.
 //   [not called]      declared only to keep the slot order; tidewell-vst never calls it.
 // On host-side slots "We:" says where tidewell-vst calls a slot and "Plug-ins:" where a plug-in may.
+// A tag covers the one slot below it, or the N slots below it when it says "these N" or "all N"; notes
+// between the slots of such a group carry no tag. The tests read these tags: every call a fixture
+// plug-in receives from tidewell-vst must come on a thread its slot's tag allows.
 // Teardown runs after a failed run start-up and at the end of a scan; a served run ends the process from
 // the serving thread without tearing the instance down.
 

@@ -11,20 +11,16 @@ namespace tidewell_vsthost::helper::window {
 
 struct Editor {
   Editor(platform::Window w, vst3::Ref<vst3::IPlugView> v, vst3::Ref<Frame> f) noexcept
-      : window(std::move(w)), view(std::move(v)), frame(std::move(f)) {}
+      : frame(std::move(f)), view(std::move(v)), window(std::move(w)) {}
   Editor(Editor&&) noexcept = default;
   Editor& operator=(Editor&&) noexcept = delete;
-  // Dropped without drop_editor: the window, the view and the frame are released in that order,
-  // without calling the view's removed().
-  ~Editor() {
-    window = {};
-    view.reset();
-    frame.reset();
-  }
 
-  platform::Window window;
-  vst3::Ref<vst3::IPlugView> view;
+  // Declared in reverse order of release: an Editor going away (drop_editor first detaches the view;
+  // dropped without it, the view's removed() is never called) lets go of the window, then the view,
+  // then the frame.
   vst3::Ref<Frame> frame;
+  vst3::Ref<vst3::IPlugView> view;
+  platform::Window window;
 };
 
 }  // namespace tidewell_vsthost::helper::window

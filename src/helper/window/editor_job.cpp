@@ -14,12 +14,12 @@ namespace tidewell_vsthost::helper::window {
 void run_editor_job(EditorJob job) {
   EditorResult result;
   if (job.show) {
-    result = open(*job.shared->instance);
+    result = open(*job.shared);
   } else {
     hide();
   }
   job.reply.send(std::move(result));
-  // The job goes here: its reference to Shared, then the sending end.
+  // The job goes here: its reference to the instance, then the sending end.
 }
 
 std::expected<void, std::string> request_editor(const instance::SharedRef& shared, bool show) {

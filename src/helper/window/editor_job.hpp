@@ -14,7 +14,7 @@ namespace tidewell_vsthost::helper::window {
 inline constexpr std::chrono::seconds EDITOR_DEADLINE{10};
 
 // EditorJob: one editor request on its way to the main thread: the sending end of its reply channel,
-// a reference to Shared of its own, and whether to open (else hide). Owned by the job once posted.
+// a reference of its own to the instance, and whether to open (else hide). Owned by the job once posted.
 struct EditorJob {
   ReplySender reply;
   instance::SharedRef shared;

@@ -133,9 +133,7 @@ void drop_editor() {
   editor.view->removed();             // results of the view calls ignored
   editor.view->setFrame(nullptr);
   editor.window.hide();
-  editor.window = {};
-  editor.view.reset();
-  editor.frame.reset();
+  // The record goes here: the window, the view, then the frame (Editor's declaration order).
 }
 
 }  // namespace tidewell_vsthost::helper::window

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,9 @@ namespace tidewell_vsthost::platform {
 
 // Window::State: one X window and what we know of it; the holds are counted here. Made by
 // Window::create, freed on the main thread when the last hold goes.
+// The count lives in the object, not in a std::shared_ptr, because a Window is a plain State pointer
+// on both platforms (window.hpp): on macOS it is the NSWindow itself, and each hold is a retain of it.
+// Counting holds in State makes the X window behave the same way, one hold per Window.
 struct Window::State final : x11::WindowEvents {
   State(x11::Screen& on, ::Window made, int w, int h, bool user_resizable)
       : screen(on), id(made), resizable(user_resizable), width(w), height(h) {}
@@ -61,12 +65,12 @@ int pixels(double value) {
   return static_cast<int>(std::lround(value));
 }
 
-void destroy(Window::State* state) {
-  if (last_shown == state) last_shown = nullptr;
+// Main thread: the last hold has gone; the X window goes with its State.
+void destroy(std::unique_ptr<Window::State> state) {
+  if (last_shown == state.get()) last_shown = nullptr;
   state->screen.forget(state->id);
   XDestroyWindow(state->screen.display(), state->id);
   XFlush(state->screen.display());
-  delete state;
 }
 
 // The title as ICCCM's WM_NAME wants it: Latin-1 text when the name fits, else the UTF-8 bytes.
@@ -129,14 +133,14 @@ Window Window::create(double width, double height, bool resizable) {
                                     CWBackPixel | CWEventMask, &attributes);
   Atom protocols[] = {screen->atoms().wm_delete_window};
   XSetWMProtocols(display, id, protocols, 1);
-  auto* state = new State(*screen, id, w, h, resizable);
+  auto state = std::make_unique<State>(*screen, id, w, h, resizable);  // its count starts at this one hold
   state->write_size_hints();
   screen->watch(id, *state);
   // A round trip, not just a flush: the server orders requests only within one connection, and a
   // plug-in handed this id may use it at once on a connection of its own (reparenting its editor
   // into it inside attached). Only once the server has made the window is the id safe to give out.
   XSync(display, False);
-  return Window(state);
+  return Window(state.release());
 }
 
 Window::Window(Window&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
@@ -152,10 +156,11 @@ Window& Window::operator=(Window&& other) noexcept {
 Window::~Window() {
   State* state = std::exchange(state_, nullptr);
   if (state == nullptr || state->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::unique_ptr<State> last(state);  // the last hold: the State is ours alone to free
   if (is_main_thread()) {
-    destroy(state);
+    destroy(std::move(last));
   } else {
-    dispatch_async([state] { destroy(state); });
+    dispatch_async([last = std::move(last)]() mutable { destroy(std::move(last)); });
   }
 }
 

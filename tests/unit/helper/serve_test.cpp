@@ -107,7 +107,7 @@ std::vector<std::uint8_t> tags(const std::vector<Frame>& frames) {
 class ServeTest : public ::testing::Test {
  protected:
   helper::instance::SharedRef shared_of(std::string_view class_name) {
-    return std::make_shared<helper::instance::Shared>(helper::instance::Shared{fixture_.created(class_name)});
+    return helper::instance::SharedRef(fixture_.created(class_name));
   }
 
   // Serves `input` to its end and returns every frame written.

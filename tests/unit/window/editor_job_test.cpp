@@ -1,9 +1,10 @@
 // Editor requests between the serving thread and the main thread: the single-use reply channel, the
-// job's result and its release of Shared, and the wait for the main thread.
+// job's result and its release of its reference to the instance, and the wait for the main thread.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "helper/window/editor_job.hpp"
@@ -22,6 +23,12 @@ namespace window = tidewell_vsthost::helper::window;
 using Clock = tidewell_vsthost::platform::UptimeClock;
 
 constexpr auto LONG_WAIT = std::chrono::seconds(60);
+
+// A counted reference with no instance behind it: a hide job never looks at the instance, and the
+// count shows whether the job let its reference go.
+tidewell_vsthost::helper::instance::SharedRef counted_reference() {
+  return tidewell_vsthost::helper::instance::SharedRef(std::make_shared<int>(0), nullptr);
+}
 
 TEST(ReplyChannel, CarriesTheOneResultSent) {
   {
@@ -60,7 +67,7 @@ TEST(ReplyChannel, DeadlinePassesAndALateSendIsDiscarded) {
 }
 
 TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
+  auto shared = counted_reference();
   auto [sender, receiver] = window::make_reply_channel();
   window::run_editor_job(window::EditorJob{std::move(sender), shared, false});  // hide, on the main thread
   const auto got = receiver.wait_until(Clock::now() + LONG_WAIT);
@@ -70,7 +77,7 @@ TEST(EditorJob, ResultTravelsBackAndTheJobReleasesShared) {
 }
 
 TEST(EditorJob, JobWhoseWaiterHasGoneStillRunsHarmlessly) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
+  auto shared = counted_reference();
   {
     auto [sender, receiver] = window::make_reply_channel();
     tidewell_vsthost::platform::dispatch_async(
@@ -80,7 +87,7 @@ TEST(EditorJob, JobWhoseWaiterHasGoneStillRunsHarmlessly) {
 }
 
 TEST(EditorJob, RequestFromTheServingThreadIsAnsweredByTheMainThread) {
-  auto shared = std::make_shared<tidewell_vsthost::helper::instance::Shared>();
+  auto shared = counted_reference();
   std::atomic<bool> done{false};
   std::expected<void, std::string> result = std::unexpected<std::string>("not answered");
   std::thread serving([&] {
