@@ -129,8 +129,11 @@ TEST(Edit, CtrlCEndsEditingAndSavesOnceMore) {
   test_support::SpawnOptions options;
   options.stdin_pipe = true;
   options.env = NO_DISPLAY;
-  auto editing = test_support::Child::spawn(tools_paths::tidewell, {"tidewell", "edit", bundle, "--class", "Single", "--preset", preset},
-                                            options);
+  // The class by its id: a name would be looked up by a scan helper first, and that child could be
+  // taken for the editing helper before tidewell is ready for the signal.
+  auto editing = test_support::Child::spawn(
+      tools_paths::tidewell,
+      {"tidewell", "edit", bundle, "--class", test_support::cid_of_class("Single"), "--preset", preset}, options);
   // Once it has started its helper it is well past catching signals.
   const auto until = std::chrono::steady_clock::now() + 30s;
   while (!has_child(editing.pid()) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
