@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "system.hpp"
 
 namespace tidewell_vsthost::client {
 namespace {
@@ -21,14 +22,6 @@ static_assert(BUFFER_SIZE >= proto::HEADER_SIZE + sizeof(std::uint32_t) + 2 * si
 
 void set_nonblocking(int fd) noexcept {
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Room in the pipe for a few of the largest blocks, so that blocks in flight pass without waits (best
-// effort: the system may hold pipes to less).
-constexpr int PIPE_SIZE = 512 * 1024;
-
-void enlarge_pipe(int fd) noexcept {
-  if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
 }
 
 // SigpipeHeld: SIGPIPE blocked on this thread while it lives; one raised meanwhile by a write to a
@@ -50,9 +43,7 @@ class SigpipeHeld {
     sigset_t pending;
     sigpending(&pending);
     if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec now{};
-      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-      }
+      system::take_pending_sigpipe(pipe_);
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
@@ -76,8 +67,8 @@ Link::Link(Fd to_helper, Fd from_helper)
     : to_(std::move(to_helper)), from_(std::move(from_helper)), buffer_(BUFFER_SIZE) {
   set_nonblocking(to_.get());
   set_nonblocking(from_.get());
-  enlarge_pipe(to_.get());
-  enlarge_pipe(from_.get());
+  system::enlarge_pipe(to_.get());
+  system::enlarge_pipe(from_.get());
 }
 
 Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "system.hpp"
+
 namespace tidewell_vsthost::client {
 namespace {
 
@@ -35,10 +37,9 @@ Result<fs::path> find_helper(const fs::path& explicit_path) {
     if (is_program(explicit_path)) return explicit_path;
     return std::unexpected(not_found(explicit_path.string() + " isn't a program that can be run"));
   }
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(not_found("can't tell where this program is: " + error.message()));
-  return find_helper_near(self);
+  const auto self = system::running_program();
+  if (!self) return std::unexpected(not_found("can't tell where this program is: " + self.error()));
+  return find_helper_near(*self);
 }
 
 }  // namespace tidewell_vsthost::client

@@ -12,19 +12,12 @@
 #include <thread>
 #include <utility>
 
+#include "system.hpp"
+
 extern char** environ;
 
 namespace tidewell_vsthost::client {
 namespace {
-
-// Both ends of a new pipe, closed on exec; false when the system has no descriptors left.
-bool make_pipe(Fd& read_end, Fd& write_end) noexcept {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  read_end = Fd(fds[0]);
-  write_end = Fd(fds[1]);
-  return true;
-}
 
 // SpawnSetup: the file actions and attributes of one posix_spawn call.
 // Owns both (destroyed when it goes); lives only inside Process::spawn.
@@ -57,7 +50,7 @@ int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<F
   }
   Fd read_end;
   Fd write_end;
-  if (!make_pipe(read_end, write_end)) return errno;
+  if (!system::make_pipe(read_end, write_end)) return errno;
   Fd& child_end = target == 0 ? read_end : write_end;
   const int error = posix_spawn_file_actions_adddup2(setup.actions(), child_end.get(), target);
   parent_end = std::move(target == 0 ? write_end : read_end);
@@ -76,7 +69,12 @@ std::expected<Process, std::string> Process::spawn(const std::filesystem::path& 
   if (error == 0) error = wire(setup, 1, plan.output, child.out_, child_ends);
   if (error == 0) error = wire(setup, 2, plan.errors, child.err_, child_ends);
   // Nothing but 0, 1 and 2 reaches the child, whatever the parent left open without close-on-exec.
-  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+  auto flags = static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::vector<int> inherited;
+  for (const auto& [fd, how] : {std::pair{0, plan.input}, std::pair{1, plan.output}, std::pair{2, plan.errors}}) {
+    if (how == Stdio::inherit) inherited.push_back(fd);
+  }
+  if (error == 0) error = system::keep_only_standard_descriptors(setup.actions(), flags, inherited);
   if (error != 0) return std::unexpected(std::strerror(error));
 
   sigset_t all;
@@ -86,7 +84,7 @@ std::expected<Process, std::string> Process::spawn(const std::filesystem::path& 
   posix_spawnattr_setsigdefault(setup.attr(), &all);
   posix_spawnattr_setsigmask(setup.attr(), &none);
   posix_spawnattr_setpgroup(setup.attr(), 0);
-  posix_spawnattr_setflags(setup.attr(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(setup.attr(), flags);
 
   const std::string path = program.string();
   std::vector<char*> argv;

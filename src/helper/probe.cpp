@@ -94,8 +94,15 @@ std::optional<SocketAddress> socket_address_of(std::string_view text) noexcept {
 bool probe_net(const std::string& target) noexcept {
   const auto address = socket_address_of(target);
   if (!address) return false;
-  Fd socket{::socket(address->storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+  // Flags set one by one: macOS's socket takes no SOCK_NONBLOCK or SOCK_CLOEXEC. The probe runs before
+  // any other thread, so no child can be started while the socket is not yet closed on exec.
+  Fd socket{::socket(address->storage.ss_family, SOCK_STREAM, 0)};
   if (!socket) return false;
+  const int status_flags = ::fcntl(socket.get(), F_GETFL);
+  if (::fcntl(socket.get(), F_SETFD, FD_CLOEXEC) != 0 || status_flags < 0 ||
+      ::fcntl(socket.get(), F_SETFL, status_flags | O_NONBLOCK) != 0) {
+    return false;
+  }
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->storage), address->length) == 0) {
     return true;
   }

@@ -2,6 +2,7 @@
 // the stack (NSRect) or in vector registers (NSSize), integers and BOOL at their own widths, a selector
 // as an argument, an NSRect result through objc_msgSend_stret and an NSSize one in registers.
 
+#include "apple/pthread.hpp"
 #include "apple/send.hpp"
 #include "standin_fixture.hpp"
 
@@ -51,6 +52,30 @@ TEST_F(SendTest, StructsAndScalarsCrossInBothDirections) {
   EXPECT_EQ(send<apple::BOOL>(app, "respondsToSelector:", apple::sel_registerName("center")), apple::BOOL_YES);
   EXPECT_EQ(send<apple::BOOL>(app, "respondsToSelector:", apple::sel_registerName("noSuchThing")), apple::BOOL_NO);
   send<void>(window, "release");
+}
+
+TEST_F(SendTest, NarrowResultsComeBackWithGarbageAboveThemAsFromARealCallee) {
+  // What the stand-in is trusted for in every test: a caller that reads more of the register than a
+  // BOOL or an int sees nonsense, not the value.
+  const id app = send<id>(apple::class_named("NSApplication"), "sharedApplication");
+  const auto read_whole = reinterpret_cast<apple::NSInteger (*)(id, apple::SEL, apple::SEL)>(&apple::objc_msgSend);
+  const apple::NSInteger no =
+      read_whole(app, apple::sel_registerName("respondsToSelector:"), apple::sel_registerName("noSuchThing"));
+  const apple::NSInteger yes =
+      read_whole(app, apple::sel_registerName("respondsToSelector:"), apple::sel_registerName("center"));
+  EXPECT_EQ(no & 0xFF, 0);
+  EXPECT_NE(no, 0);
+  EXPECT_EQ(yes & 0xFF, 1);
+  EXPECT_NE(yes, 1);
+
+  const auto main_thread_as_long =
+      reinterpret_cast<long (*)()>(reinterpret_cast<void (*)()>(&apple::pthread_main_np));
+  const long on_main = main_thread_as_long();
+  EXPECT_EQ(on_main & 0xFFFF'FFFF, 1);
+  EXPECT_NE(on_main, 1);
+  // Read at their own widths, the same calls give the values.
+  EXPECT_EQ(send<apple::BOOL>(app, "respondsToSelector:", apple::sel_registerName("noSuchThing")), apple::BOOL_NO);
+  EXPECT_EQ(apple::pthread_main_np(), 1);
 }
 
 TEST_F(SendTest, TheStandInNoticesAWrongSenderAndUnknownSelectors) {

@@ -1,10 +1,12 @@
 // Threads and the clock on macOS: the main-thread test, a thread that names itself before its body
-// runs and gets the stack it asked for, and the uptime clock read in nanoseconds.
+// runs and gets the stack it asked for, the one-argument pthread_setname_np behind the naming, and the
+// uptime clock read in nanoseconds.
 
 #include <pthread.h>
 
 #include <future>
 
+#include "apple/pthread.hpp"
 #include "platform/platform.hpp"
 #include "standin_fixture.hpp"
 
@@ -40,9 +42,26 @@ TEST_F(MacThreads, AThreadNamesItselfThenRunsItsBodyOnItsOwnStack) {
     const auto [on_main, stack] = seen.get_future().get();
     EXPECT_FALSE(on_main);
     EXPECT_GE(stack, 2u * 1024 * 1024);
-    EXPECT_EQ(standin::calls(), (Lines{"name_calling_thread \"" + c.kept + "\"", "body"}));
+    EXPECT_EQ(standin::calls(), (Lines{"pthread_setname_np \"" + c.kept + "\"", "body"}));
   }
   EXPECT_TRUE(platform::is_main_thread());
+}
+
+TEST_F(MacThreads, NamingTheCallingThreadIsTheOneArgumentSetnameAndItsAnswer) {
+  namespace apple = tidewell_vsthost::apple;
+  const struct {
+    const char* name;
+    int answer;
+  } cases[] = {
+      {"tidewell-vst-serve", 0},
+      {"too long for some systems", 63},  // ENAMETOOLONG on macOS, passed back as it came
+  };
+  for (const auto& c : cases) {
+    restart();
+    standin::settings().thread_name_result = c.answer;
+    EXPECT_EQ(apple::name_calling_thread(c.name), c.answer);
+    EXPECT_EQ(standin::calls(), (Lines{std::string("pthread_setname_np \"") + c.name + "\" on the main thread"}));
+  }
 }
 
 TEST_F(MacThreads, TheUptimeClockReadsTheRawUptimeInNanoseconds) {

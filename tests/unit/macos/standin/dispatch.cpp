@@ -1,4 +1,4 @@
-// The stand-in's libdispatch main queue, main-thread test, thread naming and uptime clock. Queued work
+// The stand-in's libdispatch main queue and uptime clock. Queued work
 // runs only when the main thread serves the queue (the application's run, dispatch_main, or a test's
 // run_main_queue), one item at a time, in posting order.
 
@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "apple/dispatch.hpp"
-#include "apple/pthread.hpp"
 #include "apple/time.hpp"
 #include "unit/macos/standin/state.hpp"
 
@@ -143,10 +142,9 @@ void dispatch_main(void) {
   standin::run_main_queue();
 }
 
-int pthread_main_np(void) { return standin::on_main_thread() ? 1 : 0; }
-
 std::uint64_t clock_gettime_nsec_np(clockid_t clock) {
-  if (clock != UPTIME_RAW_CLOCK) standin::fault("clock_gettime_nsec_np with clock " + std::to_string(clock));
+  // CLOCK_UPTIME_RAW is 8 in Apple's <time.h>; 4 (CLOCK_MONOTONIC_RAW) goes on counting in sleep.
+  if (clock != 8) standin::fault("clock_gettime_nsec_np with clock " + std::to_string(clock));
   if (const std::uint64_t fixed = standin::settings().uptime_ns; fixed != 0) return fixed;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -154,11 +152,5 @@ std::uint64_t clock_gettime_nsec_np(clockid_t clock) {
 }
 
 }  // extern "C"
-
-int name_calling_thread(const char* name) {
-  standin::record(std::string("name_calling_thread \"") + name + "\"" +
-                  (standin::on_main_thread() ? " on the main thread" : ""));
-  return 0;
-}
 
 }  // namespace tidewell_vsthost::apple

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "apple/objc_runtime.hpp"
+#include "unit/macos/standin/narrow.hpp"
 #include "unit/macos/standin/objc_selector.hpp"
 #include "unit/macos/standin/state.hpp"
 #include "utf8/utf8.hpp"
 
 namespace apple = tidewell_vsthost::apple;
-using apple::BOOL;
 using apple::CGRect;
 using apple::CGSize;
 using apple::id;
@@ -23,6 +23,12 @@ using apple::SEL;
 
 namespace standin {
 namespace {
+
+// BOOL as Apple's objc.h has it on x86-64 macOS, with its two values: the stand-in's own reading,
+// not the helper's declarations, which it tests.
+using BOOL = signed char;
+constexpr BOOL YES = 1;
+constexpr BOOL NO = 0;
 
 Object* as_object(id self) { return reinterpret_cast<Object*>(self); }
 id as_id(Object* object) { return reinterpret_cast<id>(object); }
@@ -35,8 +41,8 @@ std::string number(double value) {
 }
 
 std::string flag(BOOL value) {
-  if (value == apple::BOOL_YES) return "YES";
-  if (value == apple::BOOL_NO) return "NO";
+  if (value == YES) return "YES";
+  if (value == NO) return "NO";
   return "BOOL(" + std::to_string(static_cast<int>(value)) + ")";
 }
 
@@ -98,11 +104,11 @@ void release(id self, SEL op) {
 
 BOOL responds_to_selector(id self, SEL op, SEL asked) {
   const std::string name = receiver(self, op, nullptr);
-  if (name.empty()) return apple::BOOL_NO;
+  if (name.empty()) return NO;
   const std::string which = selector_name(asked);
   record(name + " respondsToSelector: " + which);
-  if (which == "activate") return settings().has_activate ? apple::BOOL_YES : apple::BOOL_NO;
-  return implementation_of(which) != nullptr ? apple::BOOL_YES : apple::BOOL_NO;
+  if (which == "activate") return settings().has_activate ? YES : NO;
+  return implementation_of(which) != nullptr ? YES : NO;
 }
 
 // --- classes ---
@@ -138,9 +144,9 @@ id shared_application(id self, SEL op) {
 
 BOOL set_activation_policy(id self, SEL op, NSInteger policy) {
   const std::string name = receiver(self, op, "app");
-  if (name.empty()) return apple::BOOL_NO;
+  if (name.empty()) return NO;
   record(name + " setActivationPolicy: " + std::to_string(policy));
-  return apple::BOOL_YES;
+  return YES;
 }
 
 // The real loop never returns; this one serves the main queue until it is empty, then returns.
@@ -300,29 +306,44 @@ void* imp(Method method) {
   return reinterpret_cast<void*>(method);
 }
 
+// The implementation the message table holds for a method: the method itself, or, for a narrow
+// result (BOOL), the method with garbage above its result.
+template <class R, class... A>
+R result_of(R (*)(A...));  // for decltype only
+
+template <auto Method>
+void* method_imp() {
+  using Result = decltype(result_of(Method));
+  if constexpr (NarrowInteger<Result>) {
+    return imp(&GarbageAbove<Method>::call);
+  } else {
+    return imp(Method);
+  }
+}
+
 const std::map<std::string, void*>& methods() {
   static const std::map<std::string, void*> table{
-      {"retain", imp(&retain)},
-      {"release", imp(&release)},
-      {"respondsToSelector:", imp(&responds_to_selector)},
-      {"alloc", imp(&alloc)},
-      {"sharedApplication", imp(&shared_application)},
-      {"setActivationPolicy:", imp(&set_activation_policy)},
-      {"run", imp(&run)},
-      {"activate", imp(&activate)},
-      {"activateIgnoringOtherApps:", imp(&activate_ignoring_other_apps)},
-      {"initWithContentRect:styleMask:backing:defer:", imp(&init_window)},
-      {"setReleasedWhenClosed:", imp(&set_released_when_closed)},
-      {"setTitle:", imp(&set_title)},
-      {"center", imp(&center)},
-      {"contentView", imp(&content_view)},
-      {"makeKeyAndOrderFront:", imp(&make_key_and_order_front)},
-      {"orderOut:", imp(&order_out)},
-      {"setContentSize:", imp(&set_content_size)},
-      {"frame", imp(&frame)},
-      {"contentRectForFrameRect:", imp(&content_rect_for_frame_rect)},
-      {"contentMinSize", imp(&content_min_size)},
-      {"initWithBytes:length:encoding:", imp(&init_with_bytes)},
+      {"retain", method_imp<&retain>()},
+      {"release", method_imp<&release>()},
+      {"respondsToSelector:", method_imp<&responds_to_selector>()},
+      {"alloc", method_imp<&alloc>()},
+      {"sharedApplication", method_imp<&shared_application>()},
+      {"setActivationPolicy:", method_imp<&set_activation_policy>()},
+      {"run", method_imp<&run>()},
+      {"activate", method_imp<&activate>()},
+      {"activateIgnoringOtherApps:", method_imp<&activate_ignoring_other_apps>()},
+      {"initWithContentRect:styleMask:backing:defer:", method_imp<&init_window>()},
+      {"setReleasedWhenClosed:", method_imp<&set_released_when_closed>()},
+      {"setTitle:", method_imp<&set_title>()},
+      {"center", method_imp<&center>()},
+      {"contentView", method_imp<&content_view>()},
+      {"makeKeyAndOrderFront:", method_imp<&make_key_and_order_front>()},
+      {"orderOut:", method_imp<&order_out>()},
+      {"setContentSize:", method_imp<&set_content_size>()},
+      {"frame", method_imp<&frame>()},
+      {"contentRectForFrameRect:", method_imp<&content_rect_for_frame_rect>()},
+      {"contentMinSize", method_imp<&content_min_size>()},
+      {"initWithBytes:length:encoding:", method_imp<&init_with_bytes>()},
   };
   return table;
 }

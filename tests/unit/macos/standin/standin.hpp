@@ -3,7 +3,8 @@
 // defines every function, variable and class that src/apple declares, records each call as one line,
 // and keeps a list of faults: uses that would misbehave on a Mac (AppKit off the main thread, a
 // message to nil, an unknown selector, a struct result through the wrong sender, CFRelease of null,
-// a release past zero, dispatch_sync_f on the main queue from the main thread).
+// a release past zero, dispatch_sync_f on the main queue from the main thread). Narrow results (BOOL,
+// int) come back with garbage in the rest of the register, as from a real callee.
 
 #include <chrono>
 #include <cstddef>
@@ -23,6 +24,7 @@ struct Settings {
   bool no_content_view = false;   // contentView gives nil
   bool has_activate = true;       // the application answers `activate` (macOS 14 and later)
   std::uint64_t uptime_ns = 0;    // what the uptime clock reads; 0: the real monotonic clock
+  int thread_name_result = 0;     // what pthread_setname_np answers
 };
 
 // Any thread. A fresh start for a test: calls, faults, objects and settings (queued work must be gone).

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "unit/macos/standin/state.hpp"
+#include "unit/macos/standin/thread_calls.hpp"
 
 namespace standin {
 
@@ -57,6 +58,17 @@ void fault(const std::string& line) {
 }
 
 bool on_main_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+
+int main_thread_answer() { return on_main_thread() ? 1 : 0; }
+
+int thread_named(const char* name) {
+  if (name == nullptr) {
+    fault("pthread_setname_np without a name");
+    return 22;  // EINVAL
+  }
+  record(std::string("pthread_setname_np \"") + name + "\"" + (on_main_thread() ? " on the main thread" : ""));
+  return settings().thread_name_result;
+}
 
 void reset() {
   if (pending() != 0) throw std::logic_error("reset with work still queued on the main queue");

@@ -1,0 +1,37 @@
+#pragma once
+// The client's calls that Linux and macOS answer differently, one function each: making pipes,
+// keeping other descriptors from a child, sizing pipes, finding the running program, taking back a
+// SIGPIPE. Each system has its own file of them (system_linux.cpp, system_apple.cpp); CMake picks one.
+
+#include <signal.h>
+#include <spawn.h>
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "proto/fd.hpp"
+
+namespace tidewell_vsthost::client::system {
+
+// Both ends of a new pipe, each closed on exec; false (errno says why) when none can be made.
+bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept;
+
+// Lets a pipe hold more bytes in flight where the system has a way to (best effort).
+void enlarge_pipe(int fd) noexcept;
+
+// Adds to a spawn's file actions and attribute flags what keeps every descriptor but 0, 1 and 2 from
+// the child. The actions that set up 0, 1 and 2 are already there; `inherited` names those of them
+// the child takes from the parent as they are, with no action of their own. The system's error
+// number, or 0.
+int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short& flags,
+                                   std::span<const int> inherited) noexcept;
+
+// The running program's own path, symbolic links resolved; the system's reason when it cannot tell.
+std::expected<std::filesystem::path, std::string> running_program();
+
+// Takes back the SIGPIPE that sigpending shows for the calling thread, which has it blocked.
+void take_pending_sigpipe(const sigset_t& pipe) noexcept;
+
+}  // namespace tidewell_vsthost::client::system

@@ -1,0 +1,64 @@
+// The client's system calls on macOS, which has neither pipe2, pipe sizes, closefrom for spawning,
+// /proc nor sigtimedwait.
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "apple/process.hpp"
+#include "system.hpp"
+
+namespace tidewell_vsthost::client::system {
+
+// Both ends are closed on exec from the next call on; a child started by another thread in between
+// may get them (the client's own spawns name their descriptors and shut out the rest).
+bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  read_end = proto::Fd(fds[0]);
+  write_end = proto::Fd(fds[1]);
+  return ::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// macOS pipes grow by themselves (to 64 KiB) and take no size.
+void enlarge_pipe(int) noexcept {}
+
+int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short& flags,
+                                   std::span<const int> inherited) noexcept {
+  // Descriptors that are the target of a dup2 or an open stay; those taken as they are must be named.
+  flags = static_cast<short>(flags | apple::SPAWN_CLOEXEC_DEFAULT);
+  for (const int fd : inherited) {
+    if (const int error = apple::posix_spawn_file_actions_addinherit_np(actions, fd); error != 0) return error;
+  }
+  return 0;
+}
+
+std::expected<std::filesystem::path, std::string> running_program() {
+  std::string path(PATH_MAX, '\0');
+  auto size = static_cast<std::uint32_t>(path.size());
+  if (apple::_NSGetExecutablePath(path.data(), &size) != 0) {
+    path.assign(size, '\0');  // `size` is now what it needs
+    if (apple::_NSGetExecutablePath(path.data(), &size) != 0) return std::unexpected("the system would not say");
+  }
+  // As the Linux link does: the program itself, not a link to it or a path through "..".
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) return std::unexpected(std::generic_category().message(errno));
+  return std::filesystem::path(real.get());
+}
+
+void take_pending_sigpipe(const sigset_t& pipe) noexcept {
+  // No wait: the signal a write of this thread raised is pending for this thread alone, and the
+  // caller saw it there.
+  int taken = 0;
+  (void)sigwait(&pipe, &taken);
+}
+
+}  // namespace tidewell_vsthost::client::system

@@ -1,0 +1,50 @@
+// The client's system calls on Linux (and other systems that are not Apple's).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include "system.hpp"
+
+namespace tidewell_vsthost::client::system {
+
+bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end = proto::Fd(fds[0]);
+  write_end = proto::Fd(fds[1]);
+  return true;
+}
+
+// Room in the pipe for a few of the largest blocks, so that blocks in flight pass without waits (the
+// system may hold pipes to less).
+constexpr int PIPE_SIZE = 512 * 1024;
+
+void enlarge_pipe(int fd) noexcept {
+  if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
+}
+
+int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short&, std::span<const int>) noexcept {
+  // Whatever the parent left open without close-on-exec, from 3 up.
+  return posix_spawn_file_actions_addclosefrom_np(actions, 3);
+}
+
+std::expected<std::filesystem::path, std::string> running_program() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(error.message());
+  return self;
+}
+
+void take_pending_sigpipe(const sigset_t& pipe) noexcept {
+  const timespec now{};
+  while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace tidewell_vsthost::client::system
