@@ -46,7 +46,7 @@ TEST_F(MacAutoreleasePool, AThreadOfOursPopsItsOwnPoolWhileTheMainThreadHoldsOne
     finished.wait();
   }
   EXPECT_EQ(standin::calls(),
-            (Lines{"objc_autoreleasePoolPush -> pool#1", "name_calling_thread \"pool-test\"",
+            (Lines{"objc_autoreleasePoolPush -> pool#1", "pthread_setname_np \"pool-test\"",
                    "objc_autoreleasePoolPush -> pool#2", "serving", "objc_autoreleasePoolPop pool#2",
                    "objc_autoreleasePoolPop pool#1"}));
 }
