@@ -1,6 +1,7 @@
 #include "tools/render/file_job.hpp"
 
 #include <system_error>
+#include <utility>
 
 #include "proto/limits.hpp"
 #include "tools/common/progress.hpp"
@@ -13,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rates the helper runs effects at; it would quietly hold any other to these bounds.
-constexpr int MIN_RATE = static_cast<int>(proto::MIN_RATE);
-constexpr int MAX_RATE = static_cast<int>(proto::MAX_RATE);
 
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code error;
@@ -32,9 +30,10 @@ std::expected<FileJob, std::string> prepare(const fs::path& in, const fs::path& 
     return std::unexpected(in.string() + " has " + std::to_string(sound->channels()) +
                            " channels; only mono and stereo files can be rendered");
   }
-  if (sound->rate() < MIN_RATE || sound->rate() > MAX_RATE) {
+  // The helper would quietly hold any other rate to its bounds.
+  if (std::cmp_less(sound->rate(), proto::MIN_RATE) || std::cmp_greater(sound->rate(), proto::MAX_RATE)) {
     return std::unexpected(in.string() + " is at " + std::to_string(sound->rate()) + " Hz; effects run at " +
-                           std::to_string(MIN_RATE) + " to " + std::to_string(MAX_RATE) + " Hz");
+                           std::to_string(proto::MIN_RATE) + " to " + std::to_string(proto::MAX_RATE) + " Hz");
   }
   const auto format = out_format(out, sound->channels(), sound->rate());
   if (!format) return std::unexpected(format.error());
