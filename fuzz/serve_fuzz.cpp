@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!module) std::abort();
   auto instance = helper::instance::Instance::create(std::move(*module), cid, "Fuzz", 48000, 64);
   if (!instance) std::abort();
-  auto shared = std::make_shared<helper::instance::Shared>(helper::instance::Shared{std::move(*instance)});
+  helper::instance::SharedRef shared(std::move(*instance));
 
   MemoryFile in_file, out_file;
   in_file.fill(data, size);
