@@ -83,23 +83,15 @@ list(APPEND mac_checked ${sources_client})
 
 # The result is the same in every build of this tree, so the sanitizer builds leave the compiling (about
 # a minute and a half of processor time) to the others.
-foreach(room utf8 proto apple platform com module instance window helper client)
-  if(TIDEWELL_SANITIZE)
-    break()
-  endif()
-  foreach(source IN LISTS sources_${room})
-    file(RELATIVE_PATH name ${src} ${source})
-    if(TIDEWELL_MACOS_LIBCXX_CLANG)
-      add_test(NAME macos_libcxx.${name}
-               COMMAND ${TIDEWELL_MACOS_LIBCXX_CLANG} ${libcxx_flags} ${includes_${room}} ${source})
-    else()
-      add_test(NAME macos_libcxx.${name} COMMAND ${CMAKE_COMMAND} -E echo
-               "the macOS libc++ check needs clang++-19 and libc++-19-dev (scripts/packages installs them)")
-      set_tests_properties(macos_libcxx.${name} PROPERTIES WILL_FAIL ON)
-    endif()
-    set_tests_properties(macos_libcxx.${name} PROPERTIES LABELS "macos;unit")
+if(NOT TIDEWELL_SANITIZE)
+  foreach(room utf8 proto apple platform com module instance window helper client)
+    foreach(source IN LISTS sources_${room})
+      tidewell_compile_test(macos_libcxx "${TIDEWELL_MACOS_LIBCXX_CLANG}"
+                            "the macOS libc++ check needs clang++-19 and libc++-19-dev (scripts/packages installs them)"
+                            ${source} ${libcxx_flags} ${includes_${room}})
+    endforeach()
   endforeach()
-endforeach()
+endif()
 if(NOT TIDEWELL_MACOS_LIBCXX_CLANG AND NOT TIDEWELL_SANITIZE)
   message(WARNING "No clang++-19: the macOS libc++ check will fail (install clang-19 and libc++-19-dev)")
 endif()
