@@ -1,6 +1,7 @@
 // tidewell_bench: the cost of one block round trip through a `run` helper hosting a pass-through
-// effect, against a baseline child that only echoes the same frames, and the helper's peak memory
-// with the example effect loaded. Prints a table; asserts nothing.
+// effect and the example effect (whose Peak meter reports an output parameter value every block),
+// against a baseline child that only echoes the same frames, and the helper's peak memory with the
+// example effect loaded. Prints a table; asserts nothing.
 //
 //   tidewell_bench [--blocks N]      (default 20000 timed blocks per size, after 2000 warm-up blocks)
 //   tidewell_bench --echo            (the baseline child: frames from stdin back to stdout, unchanged)
@@ -172,25 +173,36 @@ int main(int argc, char** argv) {
     const std::string bundle = make_effect_bundle(dir, "Bench");
     const std::string pass = cid_of_class("Pass");
     const std::string self = self_path();
+    const std::string example = std::string(test_paths::examples) + "/TidewellGain.vst3";
+    const std::string example_cid = first_cid(example);
     std::printf("%-8s %-9s %12s %12s %12s\n", "samples", "child", "blocks/s", "median us", "p99 us");
     for (const std::size_t samples : {std::size_t{512}, std::size_t{64}}) {
-      Child helper = start_helper(bundle, pass, 512);
-      const Result hosted = summarise(round_trips(helper, samples, warm_up, blocks));
-      helper.finish(std::chrono::seconds(10));
+      const auto hosted = [&](const std::string& in_bundle, const std::string& cid) {
+        Child helper = start_helper(in_bundle, cid, 512);
+        const Result result = summarise(round_trips(helper, samples, warm_up, blocks));
+        helper.finish(std::chrono::seconds(10));
+        return result;
+      };
+      const Result passing = hosted(bundle, pass);
+      const Result metering = hosted(example, example_cid);
       SpawnOptions options;
       options.stdin_pipe = true;
       Child baseline_child = Child::spawn(self, {self, "--echo"}, options);
       const Result baseline = summarise(round_trips(baseline_child, samples, warm_up, blocks));
       baseline_child.finish(std::chrono::seconds(10));
-      std::printf("%-8zu %-9s %12.0f %12.2f %12.2f\n", samples, "helper", hosted.per_second, hosted.median, hosted.p99);
-      std::printf("%-8zu %-9s %12.0f %12.2f %12.2f\n", samples, "baseline", baseline.per_second, baseline.median,
-                  baseline.p99);
-      std::printf("%-8zu ratio helper/baseline: median %.2f, throughput %.2f\n", samples,
-                  hosted.median / baseline.median, baseline.per_second / hosted.per_second);
+      const auto line = [&](const char* child, const Result& r) {
+        std::printf("%-8zu %-9s %12.0f %12.2f %12.2f\n", samples, child, r.per_second, r.median, r.p99);
+      };
+      line("pass", passing);
+      line("example", metering);
+      line("baseline", baseline);
+      for (const auto& [child, r] : {std::pair{"pass", passing}, std::pair{"example", metering}}) {
+        std::printf("%-8zu ratio %s/baseline: median %.2f, throughput %.2f\n", samples, child,
+                    r.median / baseline.median, baseline.per_second / r.per_second);
+      }
     }
 
-    const std::string example = std::string(test_paths::examples) + "/TidewellGain.vst3";
-    Child gain = start_helper(example, first_cid(example), 512);
+    Child gain = start_helper(example, example_cid, 512);
     round_trips(gain, 512, 0, 1000);
     const long peak = peak_rss_kib(gain.pid());
     gain.finish(std::chrono::seconds(10));
