@@ -77,22 +77,31 @@ class RequestServer {
   bool notified_ = false;
 };
 
+// The largest payload storage kept between requests: blocks of up to half a million samples.
+constexpr std::size_t KEPT_PAYLOAD = 4 * 1024 * 1024;
+
 }  // namespace
 
 void serve_requests(const instance::SharedRef& shared, Input& in, Output& out) {
   RequestServer server(shared, out);
+  // One payload for every request: a block allocates nothing once the first block of its size was read.
+  proto::Payload payload(0);
   for (;;) {
     std::array<std::uint8_t, proto::HEADER_SIZE> header_bytes;
     if (!in.read_exact(header_bytes)) break;
     const proto::Header header = proto::header_of(header_bytes);
     if (header.length > proto::MAX_FRAME) break;
     // Read in full before the tag is looked at, so no request can desynchronise the stream.
-    proto::Payload payload(header.length);
+    payload.resize(header.length);
     if (!in.read_exact(payload.bytes())) break;
-    // No loop of the system's turns on this thread: what the plug-in autoreleases while serving this
-    // request is freed when it has been answered.
-    const platform::AutoreleasePool pool;
-    if (!server.serve(header.tag, payload)) break;
+    {
+      // No loop of the system's turns on this thread: what the plug-in autoreleases while serving this
+      // request is freed when it has been answered.
+      const platform::AutoreleasePool pool;
+      if (!server.serve(header.tag, payload)) break;
+    }
+    // A large state is not kept for the rest of the run.
+    if (payload.capacity() > KEPT_PAYLOAD) payload.release();
   }
   out.flush();  // a failure here changes nothing: serving ends either way
 }

@@ -10,4 +10,5 @@
 #include "platform/run_loop.hpp"           // the platform's extra interface for host objects
 #include "platform/task.hpp"               // work handed between threads
 #include "platform/threads.hpp"            // main-thread test, named threads
+#include "platform/timer.hpp"              // repeating work on the main thread
 #include "platform/window.hpp"             // the screen, editor windows, the view type

@@ -61,9 +61,26 @@ std::optional<std::uint32_t> frame_length(std::size_t size) noexcept {
   return static_cast<std::uint32_t>(size);
 }
 
-Payload::Payload(std::size_t size) : size_(size) {
+Payload::Payload(std::size_t size) : size_(size), capacity_(float_count(size)) {
   // Zero-filled, so no byte of it is ever indeterminate, the padding after the last byte included.
-  if (size_ != 0) storage_ = std::make_unique<float[]>(float_count(size_));
+  if (size_ != 0) storage_ = std::make_unique<float[]>(capacity_);
+}
+
+void Payload::resize(std::size_t size) {
+  const std::size_t floats = float_count(size);
+  if (floats > capacity_) {
+    storage_ = std::make_unique<float[]>(floats);
+    capacity_ = floats;
+  } else if (size % sizeof(float) != 0) {
+    storage_[floats - 1] = 0.0f;  // the padding; the reader overwrites the bytes before it
+  }
+  size_ = size;
+}
+
+void Payload::release() noexcept {
+  storage_.reset();
+  size_ = 0;
+  capacity_ = 0;
 }
 
 std::span<std::uint8_t> Payload::bytes() noexcept {

@@ -40,11 +40,19 @@ std::optional<std::uint32_t> frame_length(std::size_t size) noexcept;
 
 // Payload: the bytes of one request payload, kept in float storage so that a block's samples can be
 // used where they lie (aligned, and floats in their own right). Owns the storage; the serve loop
-// owns one per request.
+// keeps one and reuses it from request to request.
 class Payload {
  public:
   // `size` zero bytes (and zero padding up to the next whole float), for the reader to fill.
   explicit Payload(std::size_t size);
+
+  // Makes it `size` bytes for the reader to fill, in the storage it has when that is large enough (no
+  // allocation), else in new zero-filled storage. The bytes up to `size` are whatever they were; the
+  // padding up to the next whole float is zero.
+  void resize(std::size_t size);
+  // The bytes the storage holds, and letting go of it (the payload is then empty).
+  std::size_t capacity() const noexcept { return capacity_ * sizeof(float); }
+  void release() noexcept;
 
   std::span<std::uint8_t> bytes() noexcept;
   std::span<const std::uint8_t> bytes() const noexcept;
@@ -55,6 +63,7 @@ class Payload {
  private:
   std::unique_ptr<float[]> storage_;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // in floats
 };
 
 // Block: one decoded block payload, the cookie and n samples per channel.

@@ -79,8 +79,8 @@ class IEditController : public IPluginBase {
   virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
   virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
   virtual ParamValue getParamNormalized(ParamID id) = 0;
-  // [main thread] the latest value of each output parameter the processor reported, posted there by the
-  // serving thread; never once teardown has begun.
+  // [main thread] the latest value of each output parameter the processor reported, pulled by the
+  // editor's meter timer while the editor is shown; never once teardown has begun.
   virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
   // [main thread] creation gives it our handler (after connecting); teardown takes it back with null.
   virtual tresult setComponentHandler(IComponentHandler* handler) = 0;

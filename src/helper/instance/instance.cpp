@@ -170,7 +170,7 @@ std::expected<void, std::string> Instance::set_up(std::uint32_t rate) {
   inputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kInput), max_block_);
   outputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kOutput), max_block_);
   output_changes_ = vst3::make<com::Changes>();
-  if (controller_) output_values_ = std::make_shared<OutputValues>(controller_.get());
+  if (controller_) output_values_ = std::make_shared<OutputValues>(controller_.get(), OUTPUT_PARAMETERS_KEPT);
 
   vst3::ProcessSetup setup{};
   setup.processMode = vst3::kRealtime;

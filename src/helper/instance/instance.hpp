@@ -54,6 +54,9 @@ class Instance {
   // Borrowed; null when the plug-in has no controller.
   vst3::IEditController* controller() const noexcept { return controller_.get(); }
   bool separate_controller() const noexcept { return separate_controller_; }
+  // The output parameter values kept for the controller, for whoever gives them to it on the main
+  // thread; null when the plug-in has no controller. Any thread.
+  const std::shared_ptr<OutputValues>& output_values() const noexcept { return output_values_; }
   // Shared with the Handler; any thread.
   com::SharedEdits& edits() const noexcept { return *edits_; }
   std::atomic<bool>& changed() const noexcept { return *changed_; }

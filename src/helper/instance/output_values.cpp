@@ -2,56 +2,36 @@
 
 #include <algorithm>
 
-#include "platform/platform.hpp"
-
 namespace tidewell_vsthost::helper::instance {
-namespace {
 
-// Room for the output parameters of a typical plug-in before a first-seen id allocates.
-constexpr std::size_t RESERVED = 32;
+OutputValues::OutputValues(vst3::IEditController* controller, std::size_t capacity)
+    : controller_(controller), slots_(new Slot[std::max<std::size_t>(capacity, 1)]),
+      capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-}  // namespace
-
-OutputValues::OutputValues(vst3::IEditController* controller) : controller_(controller) {
-  pending_.reserve(RESERVED);
-  delivering_.reserve(RESERVED);
-}
-
-void OutputValues::put(vst3::ParamID id, vst3::ParamValue value) {
-  std::lock_guard lock(mutex_);
-  const auto known = std::find_if(pending_.begin(), pending_.end(), [id](const auto& entry) { return entry.first == id; });
-  if (known != pending_.end()) {
-    known->second = value;
-  } else {
-    pending_.emplace_back(id, value);
+void OutputValues::put(vst3::ParamID id, vst3::ParamValue value) noexcept {
+  const std::size_t used = used_.load(std::memory_order_relaxed);  // only this thread changes it
+  std::size_t at = 0;
+  while (at < used && slots_[at].id.load(std::memory_order_relaxed) != id) ++at;
+  if (at == used) {
+    if (used == capacity_) return;
+    slots_[at].id.store(id, std::memory_order_relaxed);
+    used_.store(used + 1, std::memory_order_release);  // publishes the id
   }
-}
-
-void OutputValues::send() {
-  {
-    std::lock_guard lock(mutex_);
-    if (posted_ || closed_ || pending_.empty()) return;
-    posted_ = true;
-  }
-  platform::dispatch_async([self = shared_from_this()] { self->deliver(); });
-}
-
-void OutputValues::close() noexcept {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
+  slots_[at].value.store(value, std::memory_order_relaxed);
+  slots_[at].fresh.store(true, std::memory_order_release);  // publishes the value
 }
 
 void OutputValues::deliver() {
-  {
-    std::lock_guard lock(mutex_);
-    posted_ = false;
-    if (closed_) return;
-    delivering_.swap(pending_);  // both keep their storage
+  if (controller_ == nullptr) return;
+  const std::size_t used = used_.load(std::memory_order_acquire);
+  for (std::size_t at = 0; at < used; ++at) {
+    Slot& slot = slots_[at];
+    // Taken before the value is read: a value stored meanwhile marks the slot fresh again, and the
+    // next delivery brings it.
+    if (!slot.fresh.exchange(false, std::memory_order_acquire)) continue;
+    (void)controller_->setParamNormalized(slot.id.load(std::memory_order_relaxed),
+                                          slot.value.load(std::memory_order_relaxed));
   }
-  // Without the lock: the controller may take its time, and the serving thread must not wait for it.
-  // close() runs on this thread too, so the controller cannot be torn down meanwhile.
-  for (const auto& [id, value] : delivering_) (void)controller_->setParamNormalized(id, value);
-  delivering_.clear();
 }
 
 }  // namespace tidewell_vsthost::helper::instance

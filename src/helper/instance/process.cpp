@@ -23,7 +23,6 @@ std::expected<void, std::string> Instance::process(std::span<float> left, std::s
     if (result != vst3::kResultOk) return std::unexpected("it said " + std::to_string(result) + " to a block");
     offset += n;
   } while (offset < total);
-  if (output_values_) output_values_->send();
   return {};
 }
 

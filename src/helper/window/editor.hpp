@@ -1,6 +1,7 @@
 #pragma once
 // Editor: the editor record, empty or holding the window, the plug-in's view and the Frame given to
-// it, one reference (hold) on each. At most one per process; owned and used by the main thread.
+// it, one reference (hold) on each, and the meter timer while the window is shown. At most one per
+// process; owned and used by the main thread.
 
 #include "helper/window/frame.hpp"
 #include "platform/platform.hpp"
@@ -21,6 +22,7 @@ struct Editor {
   vst3::Ref<Frame> frame;
   vst3::Ref<vst3::IPlugView> view;
   platform::Window window;
+  platform::RepeatingTimer meters;  // empty while hidden, or without output values to pull
 };
 
 }  // namespace tidewell_vsthost::helper::window

@@ -10,6 +10,7 @@
 
 #include "vst3/object.hpp"
 #include "helper/window/editor.hpp"
+#include "helper/window/meters.hpp"
 #include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::window {
@@ -65,7 +66,12 @@ void fit_to_view(platform::Window& window, vst3::IPlugView& view) {
 }  // namespace
 
 std::expected<void, std::string> open(const instance::Instance& instance) {
-  return open_with(instance.controller(), instance.name());
+  auto opened = open_with(instance.controller(), instance.name());
+  auto& editor = record();
+  if (opened && editor && !editor->meters && instance.output_values()) {
+    editor->meters = pull_meters(instance.output_values());
+  }
+  return opened;
 }
 
 std::expected<void, std::string> open_with(vst3::IEditController* controller, const std::string& name) {
@@ -121,7 +127,9 @@ std::expected<void, std::string> open_with(vst3::IEditController* controller, co
 
 void hide() {
   auto& editor = record();
-  if (editor) editor->window.hide();
+  if (!editor) return;
+  editor->meters = {};  // nobody sees them now
+  editor->window.hide();
 }
 
 void drop_editor() {
@@ -129,6 +137,7 @@ void drop_editor() {
   if (!held) return;
   Editor editor = std::move(*held);
   held.reset();
+  editor.meters = {};
   editor.window.on_user_resize({});  // the view is about to go
   editor.view->removed();             // results of the view calls ignored
   editor.view->setFrame(nullptr);

@@ -101,21 +101,25 @@ TEST(InstanceProcess, EveryChannelBufferIsAlignedForVectorLoads) {
                                   "component process n=512 changes=null aligned"}));
 }
 
-TEST(InstanceProcess, OutputParametersReachTheControllerOnTheMainThreadAndAreNoEdits) {
+TEST(InstanceProcess, OutputParametersAreKeptForTheControllerAndAreNoEdits) {
   Fixture fixture;
   auto instance = fixture.created("Meter");
   std::vector<float> left{0.25f, -0.5f, 0.125f}, right{0.0f, 0.0f, 0.0f};
   ASSERT_TRUE(instance->process(left, right));
   left = {0.0f, 0.75f, 0.0f};
   ASSERT_TRUE(instance->process(left, right));
-  // Handed over later, on the main thread, by the main loop: only the latest value of the two blocks.
-  const auto forwarded = [&] {
+  const auto forwarded = [&](const std::string& value) {
     const Lines log = fixture.log();
-    return std::count(log.begin(), log.end(), "component setParamNormalized 20 0.75 main");
+    return std::count(log.begin(), log.end(), "component setParamNormalized 20 " + value + " main");
   };
-  EXPECT_TRUE(platform_test::pump_until([&] { return forwarded() == 1; }));
-  platform_test::pump_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(forwarded(), 1);
+  // Blocks wake nobody: the controller hears nothing until someone pulls on the main thread.
+  platform_test::pump_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(forwarded("0.75"), 0);
+  const auto values = instance->output_values();
+  ASSERT_TRUE(values);
+  values->deliver();
+  EXPECT_EQ(forwarded("0.75"), 1);  // only the latest value of the two blocks
+  EXPECT_EQ(forwarded("0.5"), 0);
   // Not an edit: the next block has no parameter changes and nothing is marked changed.
   ASSERT_TRUE(instance->process(left, right));
   EXPECT_FALSE(instance->changed().load());
@@ -125,6 +129,11 @@ TEST(InstanceProcess, OutputParametersReachTheControllerOnTheMainThreadAndAreNoE
             3);
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.find("MALFORMED") != std::string::npos; }),
             0);
+  // Kept past teardown by whoever pulls, they no longer reach the torn-down controller.
+  instance.reset();
+  fixture.clear_log();
+  values->deliver();
+  EXPECT_EQ(fixture.log(), Lines{});
 }
 
 TEST(InstanceProcess, EmptyBlockStillCallsProcessAndDeliversTheEdits) {

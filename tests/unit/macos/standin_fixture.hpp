@@ -19,7 +19,10 @@ class StandinTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(standin::faults(), Lines{});
     EXPECT_EQ(standin::pending(), 0u) << "work left on the main queue";
-    standin::run_main_queue();  // whatever is left goes before the next test's reset
+    // Whatever is left goes before the next test's reset; a stopped timer's last item frees its state.
+    standin::fire_deferred();
+    standin::run_main_queue();
+    EXPECT_EQ(standin::deferred(), 0u) << "a timer still runs";
   }
 
   // A fresh stand-in within a test (one case of a table), marks included.

@@ -155,6 +155,31 @@ TEST(Payload, HoldsExactlyItsLengthZeroFilledInFloatStorage) {
   }
 }
 
+TEST(Payload, ResizeReusesLargeEnoughStorageWithZeroPaddingAndGrowsZeroFilled) {
+  proto::Payload payload(0);
+  payload.resize(12);
+  std::fill(payload.bytes().begin(), payload.bytes().end(), std::uint8_t{0xFF});
+  const void* storage = payload.bytes().data();
+  // Smaller: the same storage, the padding after an odd length zero, whole floats before it as they were.
+  payload.resize(6);
+  EXPECT_EQ(static_cast<const void*>(payload.bytes().data()), storage);
+  EXPECT_EQ(payload.bytes().size(), 6u);
+  EXPECT_EQ(payload.floats().size(), 2u);
+  EXPECT_EQ(payload.bytes()[3], 0xFF);
+  const auto* padded = reinterpret_cast<const std::uint8_t*>(payload.floats().data());
+  EXPECT_EQ(padded[6], 0u);
+  EXPECT_EQ(padded[7], 0u);
+  EXPECT_EQ(payload.capacity(), 12u);
+  // Larger: new storage, all zero.
+  payload.resize(4100);
+  EXPECT_EQ(payload.capacity(), 4100u);
+  EXPECT_TRUE(std::all_of(payload.floats().begin(), payload.floats().end(),
+                          [](float f) { return std::bit_cast<std::uint32_t>(f) == 0; }));
+  payload.release();
+  EXPECT_EQ(payload.size(), 0u);
+  EXPECT_EQ(payload.capacity(), 0u);
+}
+
 TEST(BlockBytes, IsCookieThenLeftThenRight) {
   struct Case {
     std::uint32_t cookie;

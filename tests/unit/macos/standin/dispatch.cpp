@@ -1,6 +1,7 @@
 // The stand-in's libdispatch main queue and uptime clock. Queued work
 // runs only when the main thread serves the queue (the application's run, dispatch_main, or a test's
-// run_main_queue), one item at a time, in posting order.
+// run_main_queue), one item at a time, in posting order. Deferred work (dispatch_after_f) waits apart
+// until a test says its time has come (fire_deferred), whatever time it named.
 
 #include <sys/syscall.h>
 #include <time.h>
@@ -33,6 +34,7 @@ struct Queue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Item> items;
+  std::deque<Item> deferred;  // dispatch_after_f's, in posting order
 };
 
 Queue& queue() {
@@ -81,6 +83,22 @@ std::size_t run_main_queue() {
       q.changed.notify_all();
     }
   }
+}
+
+std::size_t fire_deferred() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  const std::size_t due = q.deferred.size();
+  q.items.insert(q.items.end(), q.deferred.begin(), q.deferred.end());
+  q.deferred.clear();
+  q.changed.notify_all();
+  return due;
+}
+
+std::size_t deferred() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.deferred.size();
 }
 
 std::size_t pending() {
@@ -134,6 +152,22 @@ void dispatch_sync_f(dispatch_queue_t queue, void* context, dispatch_function_t 
     std::fputs("stand-in: dispatch_sync_f was never served\n", stderr);
     std::abort();
   }
+}
+
+dispatch_time_t dispatch_time(dispatch_time_t when, std::int64_t delta) {
+  standin::record(std::string("dispatch_time ") + (when == DISPATCH_TIME_NOW ? "now" : std::to_string(when)) + " +" +
+                  std::to_string(delta) + " ns");
+  const std::uint64_t base = when == DISPATCH_TIME_NOW ? clock_gettime_nsec_np(8) : when;
+  return base + static_cast<std::uint64_t>(delta);
+}
+
+void dispatch_after_f(dispatch_time_t when, dispatch_queue_t queue, void* context, dispatch_function_t work) {
+  if (!standin::checked_queue(queue, work, "dispatch_after_f")) return;
+  if (when == DISPATCH_TIME_NOW) standin::fault("dispatch_after_f for now: dispatch_async_f does that");
+  standin::record("dispatch_after_f main");
+  standin::Queue& q = standin::queue();
+  std::lock_guard lock(q.mutex);
+  q.deferred.push_back({context, work, nullptr});
 }
 
 // The real one never returns; this one serves what is queued, then returns.

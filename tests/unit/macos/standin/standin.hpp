@@ -45,6 +45,10 @@ long count_of(const std::string& name);
 
 // Main thread: runs queued main-queue work until none is left; returns how many items ran.
 std::size_t run_main_queue();
+// Any thread: puts every deferred item (dispatch_after_f) on the main queue, as if its time had come;
+// returns how many. And how many wait to be due.
+std::size_t fire_deferred();
+std::size_t deferred();
 // Any thread: items waiting on the main queue.
 std::size_t pending();
 // Any thread: waits until at least `items` wait on the main queue, at most `limit`.

@@ -71,7 +71,7 @@ int thread_named(const char* name) {
 }
 
 void reset() {
-  if (pending() != 0) throw std::logic_error("reset with work still queued on the main queue");
+  if (pending() != 0 || deferred() != 0) throw std::logic_error("reset with work still queued on the main queue");
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.settings = Settings{};
