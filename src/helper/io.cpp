@@ -132,6 +132,19 @@ bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload
   return write_all(fd_, pieces);
 }
 
+bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> tail) noexcept {
+  const auto length = proto::frame_length(head.size() + tail.size());
+  if (!length) return false;
+  auto header = proto::header_bytes(tag, *length);
+  iovec pieces[4] = {{buffer_.get(), used_},
+                     {header.data(), header.size()},
+                     {const_cast<std::uint8_t*>(head.data()), head.size()},
+                     {const_cast<std::uint8_t*>(tail.data()), tail.size()}};
+  used_ = 0;
+  return write_all(fd_, pieces);
+}
+
 bool Output::write_frame(std::uint8_t tag, std::string_view payload) noexcept {
   return write_frame(tag, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
 }

@@ -75,6 +75,9 @@ class Output {
   // or at once, writing nothing, for a payload of 4 GiB or more.
   bool write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload) noexcept;
   bool write_frame(std::uint8_t tag, std::string_view payload) noexcept;
+  // The same for a payload in two pieces that lie apart (a processed block and its tail): one gathered
+  // write for both, neither copied.
+  bool write_frame(std::uint8_t tag, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) noexcept;
 
   // Serving thread: writes out whatever is buffered. False on a write error.
   bool flush() noexcept;

@@ -5,9 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "helper/params/requests.hpp"
 #include "helper/window/editor_job.hpp"
 #include "platform/platform.hpp"
+#include "proto/changed_block.hpp"
+#include "proto/conversion.hpp"
 #include "proto/frame.hpp"
 
 namespace tidewell_vsthost::helper {
@@ -17,7 +21,9 @@ namespace {
 // instance and the output; lives on the serving thread for one serve_requests call.
 class RequestServer {
  public:
-  RequestServer(const instance::SharedRef& shared, Output& out) : shared_(shared), instance_(*shared), out_(out) {}
+  RequestServer(const instance::SharedRef& shared, Output& out)
+      : shared_(shared), instance_(*shared), out_(out), parameters_(shared),
+        outputs_tail_(4 + instance::OUTPUT_PARAMETERS_KEPT * proto::OUTPUT_VALUE_SIZE) {}
 
   // Serving thread: one request, answered; false when a frame could not be written.
   bool serve(std::uint8_t tag, proto::Payload& payload) {
@@ -31,6 +37,14 @@ class RequestServer {
       case proto::request::OPEN_EDITOR:
       case proto::request::HIDE_EDITOR:
         return editor(tag == proto::request::OPEN_EDITOR);
+      case proto::request::CHANGED_BLOCK:
+        return changed_block(payload);
+      case proto::request::PARAMETERS:
+        return answer(proto::reply::PARAMETERS, parameters_.list());
+      case proto::request::TEXT_OF_VALUE:
+        return text_of(payload.bytes());
+      case proto::request::VALUE_OF_TEXT:
+        return value_of(payload.bytes());
       default:
         return out_.write_frame(proto::reply::ERROR, "an unknown request");
     }
@@ -44,11 +58,46 @@ class RequestServer {
     const auto processed = instance_.process(block->left, block->right);
     const bool replied = processed ? out_.write_frame(proto::reply::BLOCK, std::as_const(payload).bytes())
                                    : out_.write_frame(proto::reply::ERROR, processed.error());
-    if (!replied) return false;
-    // One notice per fetched state: after the first block that follows a reported change.
+    return replied && notice();
+  }
+
+  // A block with the parent's points: checked whole before anything is processed; the reply is the
+  // processed request's head and the block's output values, in one write.
+  bool changed_block(proto::Payload& payload) {
+    const auto block = proto::changed_block_of(payload);
+    if (!block) return out_.write_frame(proto::reply::ERROR, "not a block with changes");
+    const auto points = parameters_.points_of(*block);
+    if (!points) return out_.write_frame(proto::reply::ERROR, points.error());
+    const auto processed = instance_.process(block->left, block->right, *points);
+    if (!processed) return out_.write_frame(proto::reply::ERROR, processed.error()) && notice();
+    const std::size_t tail = proto::write_output_values(outputs_tail_, instance_.block_outputs());
+    return out_.write_frame(proto::reply::CHANGED_BLOCK, block->head, std::span(outputs_tail_).first(tail)) && notice();
+  }
+
+  // One notice per fetched state: after the first block reply that follows a reported change.
+  bool notice() {
     if (notified_ || !instance_.changed().load()) return true;
     notified_ = true;
     return out_.write_frame(proto::reply::CHANGE_NOTICE, std::span<const std::uint8_t>());
+  }
+
+  bool text_of(std::span<const std::uint8_t> payload) {
+    const auto request = proto::text_request_of(payload);
+    if (!request) return out_.write_frame(proto::reply::ERROR, "not a value to write as text");
+    return answer(proto::reply::TEXT, parameters_.text_of(*request));
+  }
+
+  bool value_of(std::span<const std::uint8_t> payload) {
+    const auto request = proto::value_request_of(payload);
+    if (!request) return out_.write_frame(proto::reply::ERROR, "not a text to read as a value");
+    const auto value = parameters_.value_of(*request);
+    return value ? out_.write_frame(proto::reply::VALUE, proto::value_bytes(*value))
+                 : out_.write_frame(proto::reply::ERROR, value.error());
+  }
+
+  // The reply `tag` with the text, or the error.
+  bool answer(std::uint8_t tag, const std::expected<std::string, std::string>& result) {
+    return result ? out_.write_frame(tag, *result) : out_.write_frame(proto::reply::ERROR, result.error());
   }
 
   bool set_state(std::span<const std::uint8_t> payload) {
@@ -60,6 +109,8 @@ class RequestServer {
   }
 
   bool state() {
+    // The controller's part must agree with the values the parent gave the processor.
+    parameters_.settle_parent_values();
     const auto [component, controller] = instance_.get_state();
     notified_ = false;
     return out_.write_frame(proto::reply::STATE, proto::state_bytes(component, controller));
@@ -74,6 +125,8 @@ class RequestServer {
   const instance::SharedRef& shared_;
   instance::Instance& instance_;
   Output& out_;
+  params::ParameterRequests parameters_;
+  std::vector<std::uint8_t> outputs_tail_;  // a changed block's reply tail, room for every output value kept
   bool notified_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/bundle.hpp"             // module conventions and the bundle object
 #include "platform/clock.hpp"              // the uptime clock of deadlines
 #include "platform/host_context.hpp"       // whether the factory is given the host application
+#include "platform/main_call.hpp"          // controller calls from the serving thread, with a deadline
 #include "platform/main_queue.hpp"         // main queue and application loop
 #include "platform/run_loop.hpp"           // the platform's extra interface for host objects
 #include "platform/task.hpp"               // work handed between threads

@@ -71,16 +71,22 @@ class IEditController : public IPluginBase {
   virtual tresult setState(IBStream* state) = 0;
   // [serving thread] state get, a separate controller only.
   virtual tresult getState(IBStream* state) = 0;
-  // [not called], these seven.
+  // [main thread] a parameters request; also the first check of a block's points, for the ids.
   virtual int32 getParameterCount() = 0;
   virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) = 0;
+  // [main thread] a text-of-a-value request, and each parameter's text in a parameters request.
   virtual tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, char16* string) = 0;
+  // [main thread] a value-of-a-text request.
   virtual tresult getParamValueByString(ParamID id, char16* string, ParamValue* valueNormalized) = 0;
+  // [not called], these two.
   virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
   virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
+  // [main thread] a parameters request.
   virtual ParamValue getParamNormalized(ParamID id) = 0;
   // [main thread] the latest value of each output parameter the processor reported, pulled by the
-  // editor's meter timer while the editor is shown; never once teardown has begun.
+  // editor's meter timer while the editor is shown; and of each parameter the parent moved in a
+  // block, with those pulls, before a state is fetched and before a parameters request. Never once
+  // teardown has begun.
   virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
   // [main thread] creation gives it our handler (after connecting); teardown takes it back with null.
   virtual tresult setComponentHandler(IComponentHandler* handler) = 0;

@@ -34,6 +34,12 @@ std::size_t Changes::position_of(vst3::ParamID id) const noexcept {
   return static_cast<std::size_t>(std::find(ids_.begin(), used, id) - ids_.begin());
 }
 
+void Changes::add(vst3::ParamID id, vst3::int32 offset, vst3::ParamValue value) {
+  vst3::int32 index = 0;
+  (void)addParameterData(&id, &index);
+  queues_[static_cast<std::size_t>(index)]->append(offset, value);
+}
+
 void Changes::clear() noexcept {
   for (std::size_t i = 0; i < used_; ++i) queues_[i]->clear();
   used_ = 0;

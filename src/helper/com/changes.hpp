@@ -22,9 +22,12 @@ class Changes final : public vst3::Object<Changes, vst3::IParameterChanges> {
   // edit in edit order. Allocates the Changes, its two lists and each queue with its points, nothing more.
   static vst3::Ref<Changes> of(std::span<const Edit> edits);
 
-  // Serving thread, before each block: empties the changes for the plug-in's output, keeping every
-  // queue made so far (and its points' storage) for reuse, so a warm block allocates nothing.
+  // Serving thread, before each piece: empties the changes, keeping every queue made so far (and its
+  // points' storage) for reuse, so a warm block allocates nothing.
   void clear() noexcept;
+  // Serving thread, while a piece's input changes are built: appends the point to the id's queue,
+  // making the queue (or reusing an emptied one) when the id is new.
+  void add(vst3::ParamID id, vst3::int32 offset, vst3::ParamValue value);
 
   // All three: the serving thread, during one process call; no lock. Queues are borrowed: no reference added.
   vst3::int32 getParameterCount() noexcept override;

@@ -169,8 +169,13 @@ std::expected<void, std::string> Instance::set_up(std::uint32_t rate) {
   (void)component_->activateBus(vst3::kAudio, vst3::kOutput, 0, 1);
   inputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kInput), max_block_);
   outputs_ = Channels(channels_of(*component_.get(), *processor_.get(), vst3::kOutput), max_block_);
+  input_changes_ = vst3::make<com::Changes>();
   output_changes_ = vst3::make<com::Changes>();
-  if (controller_) output_values_ = std::make_shared<OutputValues>(controller_.get(), OUTPUT_PARAMETERS_KEPT);
+  block_outputs_.reserve(OUTPUT_PARAMETERS_KEPT);
+  if (controller_) {
+    output_values_ = std::make_shared<OutputValues>(controller_.get(), OUTPUT_PARAMETERS_KEPT);
+    parent_values_ = std::make_shared<ParentValues>(controller_.get());
+  }
 
   vst3::ProcessSetup setup{};
   setup.processMode = vst3::kRealtime;
@@ -190,7 +195,9 @@ Instance::~Instance() {
   // Also after a failed set-up: switched off whether or not it was ever switched on.
   (void)processor_->setProcessing(0);
   (void)component_->setActive(0);
-  if (output_values_) output_values_->close();  // no value reaches the controller from now on
+  // No value reaches the controller from now on.
+  if (output_values_) output_values_->close();
+  if (parent_values_) parent_values_->close();
   connection_.reset();  // disconnects both ways
   if (controller_) {
     (void)controller_->setComponentHandler(nullptr);

@@ -16,7 +16,9 @@
 #include "helper/com/edits.hpp"
 #include "helper/instance/channels.hpp"
 #include "helper/instance/output_values.hpp"
+#include "helper/instance/parent_values.hpp"
 #include "helper/module/module.hpp"
+#include "proto/changed_block.hpp"
 #include "vst3/component.hpp"
 #include "vst3/host.hpp"
 #include "vst3/ref.hpp"
@@ -36,9 +38,16 @@ class Instance {
 
   // Serving thread: one block in place, the first min(left, right) samples of each channel; a block
   // longer than max block goes through the plug-in in consecutive pieces of at most max block, the
-  // pending edits with the first. The parent's stereo is mapped onto the plug-in's own main-bus
-  // channels and back. After a failure the channels hold nothing the caller may send.
-  std::expected<void, std::string> process(std::span<float> left, std::span<float> right);
+  // pending edits with the first. The parent's points (checked by the caller: known ids, offsets
+  // within the block, values in 0..1, each id's offsets in order) go with the piece each falls in, at
+  // an offset relative to it, after the edits; the last point of each id is kept for the controller.
+  // The parent's stereo is mapped onto the plug-in's own main-bus channels and back. After a failure
+  // the channels hold nothing the caller may send. A warm block allocates nothing.
+  std::expected<void, std::string> process(std::span<float> left, std::span<float> right,
+                                           std::span<const proto::Point> points = {});
+  // Serving thread: the last value of each output parameter the plug-in reported in the last block,
+  // in the order first reported; valid until the next block.
+  std::span<const proto::OutputValue> block_outputs() const noexcept { return block_outputs_; }
   // Serving thread: the component's and the controller's state (the latter only for a separate controller).
   std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> get_state();
   // Serving thread.
@@ -54,9 +63,10 @@ class Instance {
   // Borrowed; null when the plug-in has no controller.
   vst3::IEditController* controller() const noexcept { return controller_.get(); }
   bool separate_controller() const noexcept { return separate_controller_; }
-  // The output parameter values kept for the controller, for whoever gives them to it on the main
-  // thread; null when the plug-in has no controller. Any thread.
+  // The output parameter values and the parent's values kept for the controller, for whoever gives
+  // them to it on the main thread; null when the plug-in has no controller. Any thread.
   const std::shared_ptr<OutputValues>& output_values() const noexcept { return output_values_; }
+  const std::shared_ptr<ParentValues>& parent_values() const noexcept { return parent_values_; }
   // Shared with the Handler; any thread.
   com::SharedEdits& edits() const noexcept { return *edits_; }
   std::atomic<bool>& changed() const noexcept { return *changed_; }
@@ -83,7 +93,11 @@ class Instance {
   // Serving thread: one piece of at most max block samples at `offset`, through the plug-in.
   vst3::tresult process_piece(std::span<float> left, std::span<float> right, std::size_t offset, std::size_t n,
                               vst3::IParameterChanges* changes);
-  // Serving thread: the last value of each output parameter the piece reported, kept for the controller.
+  // Serving thread: the input changes of the piece at `offset` of n samples; null when it has none.
+  vst3::IParameterChanges* changes_for_piece(std::span<const com::Edit> edits, std::span<const proto::Point> points,
+                                             std::size_t offset, std::size_t n);
+  // Serving thread: the last value of each output parameter the piece reported, kept for the
+  // controller and for the block's reply.
   void forward_output_values();
 
   // Set during creation and fixed afterwards. Declared in reverse teardown order: after the destructor's
@@ -95,8 +109,11 @@ class Instance {
   vst3::Ref<vst3::IEditController> controller_;
   vst3::Ref<vst3::IAudioProcessor> processor_;
   vst3::Ref<vst3::IComponent> component_;
+  vst3::Ref<com::Changes> input_changes_;   // what a piece brings the processor, refilled for each piece
   vst3::Ref<com::Changes> output_changes_;  // what the processor reports, emptied before each piece
+  std::vector<proto::OutputValue> block_outputs_;  // serving thread; room for OUTPUT_PARAMETERS_KEPT
   std::shared_ptr<OutputValues> output_values_;  // null without a controller
+  std::shared_ptr<ParentValues> parent_values_;  // null without a controller
   std::shared_ptr<com::SharedEdits> edits_;
   std::shared_ptr<std::atomic<bool>> changed_;
   std::string name_;

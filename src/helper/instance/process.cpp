@@ -9,21 +9,40 @@
 
 namespace tidewell_vsthost::helper::instance {
 
-std::expected<void, std::string> Instance::process(std::span<float> left, std::span<float> right) {
+std::expected<void, std::string> Instance::process(std::span<float> left, std::span<float> right,
+                                                   std::span<const proto::Point> points) {
   const std::size_t total = std::min(left.size(), right.size());
   // Edits reported while the plug-in processes this block wait for the next one.
   const std::vector<com::Edit> edits = edits_->take();
-  vst3::Ref<com::Changes> changes;
-  if (!edits.empty()) changes = com::Changes::of(edits);
+  block_outputs_.clear();
 
   std::size_t offset = 0;
   do {  // an empty block still goes to the plug-in once
     const std::size_t n = std::min(total - offset, max_block_);
-    const vst3::tresult result = process_piece(left, right, offset, n, offset == 0 ? changes.get() : nullptr);
+    const vst3::tresult result = process_piece(left, right, offset, n, changes_for_piece(edits, points, offset, n));
     if (result != vst3::kResultOk) return std::unexpected("it said " + std::to_string(result) + " to a block");
     offset += n;
   } while (offset < total);
+  // Where each parameter the parent moved now stands, for the controller.
+  if (parent_values_) {
+    for (const proto::Point& point : points) parent_values_->put(point.id, point.value);
+  }
   return {};
+}
+
+vst3::IParameterChanges* Instance::changes_for_piece(std::span<const com::Edit> edits,
+                                                     std::span<const proto::Point> points, std::size_t offset,
+                                                     std::size_t n) {
+  com::Changes& changes = *input_changes_.get();
+  changes.clear();
+  if (offset == 0) {
+    for (const auto& [id, value] : edits) changes.add(id, 0, value);
+  }
+  for (const proto::Point& point : points) {
+    if (point.offset < offset || point.offset - offset >= n) continue;
+    changes.add(point.id, static_cast<vst3::int32>(point.offset - offset), point.value);
+  }
+  return changes.getParameterCount() > 0 ? &changes : nullptr;
 }
 
 vst3::tresult Instance::process_piece(std::span<float> left, std::span<float> right, std::size_t offset,
@@ -57,7 +76,7 @@ vst3::tresult Instance::process_piece(std::span<float> left, std::span<float> ri
   const vst3::tresult result = processor_->process(&data);
   if (result != vst3::kResultOk) return result;
   store_stereo(outputs_, left, right, offset, n);
-  if (output_values_) forward_output_values();
+  forward_output_values();
   return result;
 }
 
@@ -70,8 +89,15 @@ void Instance::forward_output_values() {
     vst3::int32 offset = 0;
     vst3::ParamValue last = 0;
     // The last point is where the parameter stands at the end of the piece.
-    if (points > 0 && queue->getPoint(points - 1, &offset, &last) == vst3::kResultOk) {
-      output_values_->put(queue->getParameterId(), last);
+    if (points <= 0 || queue->getPoint(points - 1, &offset, &last) != vst3::kResultOk) continue;
+    const vst3::ParamID id = queue->getParameterId();
+    if (output_values_) output_values_->put(id, last);
+    const auto known = std::find_if(block_outputs_.begin(), block_outputs_.end(),
+                                    [id](const proto::OutputValue& v) { return v.id == id; });
+    if (known != block_outputs_.end()) {
+      known->value = last;
+    } else if (block_outputs_.size() < OUTPUT_PARAMETERS_KEPT) {  // within the room reserved
+      block_outputs_.push_back({id, last});
     }
   }
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The editor's meters: the output parameter values the processor reported reach the controller only
-// while someone can see them, pulled on the main thread at display rate. Blocks never wake anyone.
+// while someone can see them, pulled on the main thread at display rate, and with them the values of
+// the parameters the parent moves, so the editor follows its automation. Blocks never wake anyone.
 
 #include <chrono>
 #include <memory>
 
-#include "helper/instance/output_values.hpp"
+#include "helper/instance/instance.hpp"
 #include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper::window {
@@ -13,8 +14,9 @@ namespace tidewell_vsthost::helper::window {
 // About 30 deliveries a second: smooth to the eye, and little work for the main thread.
 inline constexpr std::chrono::milliseconds METER_INTERVAL{33};
 
-// Main thread: gives the controller what is stored now, then again on every tick of the returned
-// timer, which runs until it is let go.
-platform::RepeatingTimer pull_meters(std::shared_ptr<instance::OutputValues> values);
+// Main thread: gives the instance's controller what is stored now, then again on every tick of the
+// returned timer, which runs until it is let go (and keeps what it pulls from alive until then).
+// An empty timer for an instance without a controller.
+platform::RepeatingTimer pull_meters(const instance::Instance& instance);
 
 }  // namespace tidewell_vsthost::helper::window

@@ -68,9 +68,7 @@ void fit_to_view(platform::Window& window, vst3::IPlugView& view) {
 std::expected<void, std::string> open(const instance::Instance& instance) {
   auto opened = open_with(instance.controller(), instance.name());
   auto& editor = record();
-  if (opened && editor && !editor->meters && instance.output_values()) {
-    editor->meters = pull_meters(instance.output_values());
-  }
+  if (opened && editor && !editor->meters) editor->meters = pull_meters(instance);
   return opened;
 }
 

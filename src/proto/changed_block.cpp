@@ -1,0 +1,112 @@
+// The block with parameter changes: plain copies of little-endian fields, as the other codecs.
+
+#include "proto/changed_block.hpp"
+
+#include <cstring>
+
+namespace tidewell_vsthost::proto {
+namespace {
+
+constexpr std::size_t WORD = 4;
+
+template <class T>
+T at(const std::uint8_t* bytes) noexcept {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The size of cookie, count and both channels of n samples, when it can be formed without overflow.
+std::optional<std::size_t> head_size(std::uint64_t n, std::size_t limit) noexcept {
+  if (n > (limit - 2 * WORD) / 8) return std::nullopt;
+  return static_cast<std::size_t>(2 * WORD + 8 * n);
+}
+
+}  // namespace
+
+Point ChangedBlock::point(std::size_t index) const noexcept {
+  const std::uint8_t* p = points.data() + index * POINT_SIZE;
+  return Point{at<std::uint32_t>(p), at<std::uint32_t>(p + 4), at<double>(p + 8)};
+}
+
+std::optional<ChangedBlock> changed_block_of(Payload& payload) noexcept {
+  const std::span<std::uint8_t> bytes = payload.bytes();
+  if (bytes.size() < 3 * WORD) return std::nullopt;
+  const auto n = at<std::uint32_t>(bytes.data() + WORD);
+  const auto head = head_size(n, bytes.size() - WORD);
+  if (!head) return std::nullopt;
+  const auto count = at<std::uint32_t>(bytes.data() + *head);
+  const std::size_t rest = bytes.size() - *head - WORD;
+  if (rest % POINT_SIZE != 0 || rest / POINT_SIZE != count) return std::nullopt;
+  // Cookie and count take exactly two floats' places, so both channels start float-aligned.
+  const std::span<float> floats = payload.floats();
+  return ChangedBlock{at<std::uint32_t>(bytes.data()), floats.subspan(2, n), floats.subspan(2 + n, n),
+                      bytes.first(*head), bytes.subspan(*head + WORD)};
+}
+
+void write_changed_block(std::vector<std::uint8_t>& out, std::uint32_t cookie, std::span<const float> left,
+                         std::span<const float> right, std::span<const Point> points) {
+  const auto n = static_cast<std::uint32_t>(left.size());
+  const auto count = static_cast<std::uint32_t>(points.size());
+  out.resize(3 * WORD + left.size_bytes() + right.size_bytes() + points.size() * POINT_SIZE);
+  std::uint8_t* to = out.data();
+  const auto put = [&to](const void* from, std::size_t size) {
+    if (size != 0) std::memcpy(to, from, size);
+    to += size;
+  };
+  put(&cookie, WORD);
+  put(&n, WORD);
+  put(left.data(), left.size_bytes());
+  put(right.data(), right.size_bytes());
+  put(&count, WORD);
+  for (const Point& point : points) {
+    put(&point.id, 4);
+    put(&point.offset, 4);
+    put(&point.value, 8);
+  }
+}
+
+std::size_t write_output_values(std::span<std::uint8_t> out, std::span<const OutputValue> values) noexcept {
+  const auto count = static_cast<std::uint32_t>(values.size());
+  std::uint8_t* to = out.data();
+  std::memcpy(to, &count, WORD);
+  to += WORD;
+  for (const OutputValue& v : values) {
+    std::memcpy(to, &v.id, 4);
+    std::memcpy(to + 4, &v.value, 8);
+    to += OUTPUT_VALUE_SIZE;
+  }
+  return static_cast<std::size_t>(to - out.data());
+}
+
+bool read_changed_reply(std::span<const std::uint8_t> payload, ChangedReply& into) {
+  if (payload.size() < 3 * WORD) return false;
+  const auto n = at<std::uint32_t>(payload.data() + WORD);
+  const auto head = head_size(n, payload.size() - WORD);
+  if (!head) return false;
+  const auto count = at<std::uint32_t>(payload.data() + *head);
+  const std::size_t rest = payload.size() - *head - WORD;
+  if (rest % OUTPUT_VALUE_SIZE != 0 || rest / OUTPUT_VALUE_SIZE != count) return false;
+  into.cookie = at<std::uint32_t>(payload.data());
+  into.left.resize(n);
+  into.right.resize(n);
+  if (n != 0) {
+    std::memcpy(into.left.data(), payload.data() + 2 * WORD, 4 * std::size_t{n});
+    std::memcpy(into.right.data(), payload.data() + 2 * WORD + 4 * std::size_t{n}, 4 * std::size_t{n});
+  }
+  into.outputs.resize(count);
+  const std::uint8_t* from = payload.data() + *head + WORD;
+  for (OutputValue& v : into.outputs) {
+    v = OutputValue{at<std::uint32_t>(from), at<double>(from + 4)};
+    from += OUTPUT_VALUE_SIZE;
+  }
+  return true;
+}
+
+std::optional<ChangedReply> changed_reply_of(std::span<const std::uint8_t> payload) {
+  ChangedReply reply;
+  if (!read_changed_reply(payload, reply)) return std::nullopt;
+  return reply;
+}
+
+}  // namespace tidewell_vsthost::proto
