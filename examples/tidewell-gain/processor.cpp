@@ -1,9 +1,12 @@
 #include "processor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 
+#include "gain_curve.hpp"
 #include "ids.hpp"
 #include "state.hpp"
 #include "text.hpp"
@@ -11,6 +14,20 @@
 namespace tidewell_gain {
 
 using namespace vst3;
+
+namespace {
+
+// Samples per stretch of gain factors made at once: a small buffer on the audio thread's stack.
+constexpr int32 kStretch = 128;
+
+// Channel c's input samples; null when the block gives none for it or flags it silent.
+const float* source_of(const AudioBusBuffers* in, int32 c) noexcept {
+  if (in == nullptr || c >= in->numChannels || in->channelBuffers32 == nullptr) return nullptr;
+  if (c < 64 && ((in->silenceFlags >> c) & 1U) != 0) return nullptr;
+  return in->channelBuffers32[c];
+}
+
+}  // namespace
 
 tresult Processor::initialize(FUnknown* context) noexcept {
   if (initialized_) return kResultFalse;
@@ -123,36 +140,41 @@ tresult Processor::setProcessing(TBool state) noexcept {
   return kResultOk;
 }
 
-void Processor::apply(IParameterChanges* changes) noexcept {
-  if (changes == nullptr) return;
+IParamValueQueue* Processor::apply(IParameterChanges* changes) noexcept {
+  if (changes == nullptr) return nullptr;
+  IParamValueQueue* gain_points = nullptr;
   const int32 count = changes->getParameterCount();
   for (int32 i = 0; i < count; ++i) {
     IParamValueQueue* queue = changes->getParameterData(i);
     if (queue == nullptr) continue;
     const ParamID id = queue->getParameterId();
+    if (!lists(variant_, id) || is_read_only(id)) continue;
+    if (id == kGainId) {
+      gain_points = queue;
+      continue;
+    }
     const int32 points = queue->getPointCount();
     int32 offset = 0;
     double value = 0.0;
-    if (!lists(variant_, id) || is_read_only(id) || points <= 0) continue;
-    if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
-    const auto v = normalized(value);
-    if (!v) continue;
-    (id == kGainId ? gain_ : pan_).store(*v, std::memory_order_relaxed);
+    if (points <= 0 || queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    if (const auto v = normalized(value)) pan_.store(*v, std::memory_order_relaxed);
   }
+  return gain_points;
 }
 
 tresult Processor::process(ProcessData* data) noexcept {
   if (data == nullptr || data->numSamples < 0) return kInvalidArgument;
   if (data->symbolicSampleSize != kSample32) return kInvalidArgument;
-  apply(data->inputParameterChanges);
   const int32 n = data->numSamples;
+  GainCurve gain(gain_.load(std::memory_order_relaxed), apply(data->inputParameterChanges), n);
+  // The value the block ends on is the one saved and the one the next block starts from, sound or not.
+  gain_.store(gain.end_value(), std::memory_order_relaxed);
   if (n == 0 || data->numOutputs < 1 || data->outputs == nullptr || !output_on_) return kResultOk;
 
   AudioBusBuffers& out = data->outputs[0];
   const AudioBusBuffers* in = data->numInputs >= 1 && data->inputs != nullptr && input_on_ ? data->inputs : nullptr;
-  const double gain = gain_factor(gain_.load(std::memory_order_relaxed));
   const double pan = pan_.load(std::memory_order_relaxed);
-  const float factors[2] = {static_cast<float>(gain * pan_left(pan)), static_cast<float>(gain * pan_right(pan))};
+  const double sides[2] = {pan_left(pan), pan_right(pan)};
   // The balance applies to a stereo pair only; every other channel, and the mono one, takes the gain alone.
   const int32 balanced = variant_.channels == 2 ? 2 : 0;
 
@@ -161,20 +183,25 @@ tresult Processor::process(ProcessData* data) noexcept {
   if (out.channelBuffers32 != nullptr) {
     for (int32 c = 0; c < out.numChannels; ++c) {
       float* dst = out.channelBuffers32[c];
-      if (dst == nullptr) continue;
-      const bool has_input = in != nullptr && c < in->numChannels && in->channelBuffers32 != nullptr &&
-                             in->channelBuffers32[c] != nullptr;
-      const bool silent = !has_input || (c < 64 && ((in->silenceFlags >> c) & 1U) != 0);
-      if (silent) {
-        for (int32 i = 0; i < n; ++i) dst[i] = 0.0f;
-        if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
-        continue;
-      }
-      const float* src = in->channelBuffers32[c];
-      const float factor = c < balanced ? factors[c] : static_cast<float>(gain);
-      for (int32 i = 0; i < n; ++i) {
-        dst[i] = src[i] * factor;  // also right when src == dst
-        peak = std::max(peak, std::fabs(dst[i]));
+      if (dst == nullptr || source_of(in, c) != nullptr) continue;
+      std::fill_n(dst, n, 0.0f);
+      if (c < 64) out.silenceFlags |= std::uint64_t{1} << c;
+    }
+    // The gain changes per sample: its factors are made a stretch at a time, once for all channels.
+    std::array<double, kStretch> factors;
+    for (int32 first = 0; first < n; first += kStretch) {
+      const int32 length = std::min(kStretch, n - first);
+      gain.fill(std::span(factors).first(static_cast<std::size_t>(length)));
+      for (int32 c = 0; c < out.numChannels; ++c) {
+        float* dst = out.channelBuffers32[c];
+        const float* src = source_of(in, c);
+        if (dst == nullptr || src == nullptr) continue;
+        const double side = c < balanced ? sides[c] : 1.0;
+        for (int32 i = first; i < first + length; ++i) {
+          const double factor = factors[static_cast<std::size_t>(i - first)] * side;
+          dst[i] = src[i] * static_cast<float>(factor);  // also right when src == dst
+          peak = std::max(peak, std::fabs(dst[i]));
+        }
       }
     }
   }

@@ -57,9 +57,10 @@ class Processor final
   friend class Object<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint>;
   ~Processor() = default;
 
-  // The audio thread. Takes the last point of each queue of a parameter the host may change; other ids
-  // (Peak, and Pan in mono) and NaN values are ignored.
-  void apply(vst3::IParameterChanges* changes) noexcept;
+  // The audio thread. Applies Pan's last point to the whole block and returns the Gain points (borrowed
+  // from the host for this block; null when there are none), which the block follows sample by sample.
+  // Other ids (Peak, and Pan in mono) and NaN values are ignored.
+  vst3::IParamValueQueue* apply(vst3::IParameterChanges* changes) noexcept;
   // The audio thread: one Peak point at the block's end, when the host gave output changes.
   void report_peak(vst3::IParameterChanges* changes, double reading, vst3::int32 samples) noexcept;
   // Tells the connected controller the current values in a "gain-state" message, when the host can make one.
