@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "link.hpp"
-#include "process.hpp"
+#include "running.hpp"
+#include "proto/changed_block.hpp"
 #include "proto/frame.hpp"
+#include "proto/piece_points.hpp"
 #include "proto/limits.hpp"
 #include "tidewell/client/locate.hpp"
 
@@ -33,21 +34,12 @@ Failure failure_of(const Ending& ending) {
   return failure(Failure::Kind::exited, ending.text());
 }
 
-std::string text_of(const proto::Payload& payload) {
+std::string payload_text(const proto::Payload& payload) {
   const auto bytes = payload.bytes();
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
-
-// Running: one started helper and the link to it. Owned by the Helper; the process is killed and
-// reaped when it goes (after the link's descriptors are closed).
-struct Helper::Running {
-  Process process;
-  Link link;
-  std::uint32_t max_block;  // the longest block it takes, as it was started
-  std::vector<std::uint8_t> request{};  // the block request being sent, kept so later blocks reuse it
-};
 
 Helper::Helper(std::string bundle, std::string class_id, Options options)
     : bundle_(std::move(bundle)), class_id_(std::move(class_id)), options_(std::move(options)) {}
@@ -126,7 +118,7 @@ Result<> Helper::launch() {
   const proto::Payload& first = running_->link.payload();
   if (running_->link.tag() == proto::reply::ERROR) {
     // It said why and exits with status 1: wait for that status, so the parent gets both.
-    std::string reason = text_of(first);
+    std::string reason = payload_text(first);
     running_->link.close_input();
     const std::optional<Ending> ending = running_->process.wait_until(after(options_.exit_deadline));
     std::optional<int> status;
@@ -177,7 +169,7 @@ Result<> Helper::await_reply(std::uint8_t reply, std::chrono::milliseconds deadl
       continue;
     }
     if (got == reply) return {};
-    if (got == proto::reply::ERROR) return std::unexpected(failure(Failure::Kind::refused, text_of(answer)));
+    if (got == proto::reply::ERROR) return std::unexpected(failure(Failure::Kind::refused, payload_text(answer)));
     return std::unexpected(end_with(garbled()));
   }
 }
@@ -218,6 +210,49 @@ Result<> Helper::process(std::span<float> left, std::span<float> right) {
   return {};
 }
 
+Result<std::vector<OutputValue>> Helper::process(std::span<float> left, std::span<float> right,
+                                                 std::span<const Point> changes) {
+  if (left.size() != right.size()) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "the channels differ in length (" +
+                                                                   std::to_string(left.size()) + " and " +
+                                                                   std::to_string(right.size()) + " samples)"));
+  }
+  for (const Point& point : changes) {
+    if (point.offset >= left.size()) {
+      return std::unexpected(failure(Failure::Kind::bad_request, "a change at sample " + std::to_string(point.offset) +
+                                                                     " falls outside the " + std::to_string(left.size()) +
+                                                                     " samples"));
+    }
+  }
+  // Grouped by id, each id's points kept in the order given, as piece_points takes them.
+  std::vector<Point> grouped(changes.begin(), changes.end());
+  std::stable_sort(grouped.begin(), grouped.end(), [](const Point& a, const Point& b) { return a.id < b.id; });
+  std::vector<OutputValue> outputs;
+  std::vector<Point> piece_changes;
+  for (std::size_t at = 0; at < left.size();) {
+    const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : proto::MAX_BLOCK);
+    piece_changes.clear();
+    proto::piece_points(grouped, at, piece, piece_changes);
+    const auto l = left.subspan(at, piece);
+    const auto r = right.subspan(at, piece);
+    if (auto sent = send_block(l, r, piece_changes); !sent) return std::unexpected(std::move(sent.error()));
+    const auto processed = receive_block();
+    if (!processed) return std::unexpected(std::move(processed.error()));
+    std::copy(processed->left.begin(), processed->left.end(), l.begin());
+    std::copy(processed->right.begin(), processed->right.end(), r.begin());
+    for (const OutputValue& value : processed->outputs) {
+      const auto known = std::find_if(outputs.begin(), outputs.end(), [&](const OutputValue& o) { return o.id == value.id; });
+      if (known != outputs.end()) {
+        known->value = value.value;
+      } else {
+        outputs.push_back(value);
+      }
+    }
+    at += piece;
+  }
+  return outputs;
+}
+
 Result<> Helper::send_block(std::span<const float> left, std::span<const float> right) {
   if (!running_) {
     return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
@@ -227,10 +262,26 @@ Result<> Helper::send_block(std::span<const float> left, std::span<const float> 
                                                                    std::to_string(running_->max_block) + " samples"));
   }
   const std::uint32_t cookie = ++cookie_;
+  if (!input_closed_) proto::write_block(running_->request, cookie, left, right);
+  return send_encoded(proto::request::BLOCK, left.size(), cookie);
+}
+
+Result<> Helper::send_block(std::span<const float> left, std::span<const float> right, std::span<const Point> changes) {
+  if (!running_) {
+    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  }
+  if (left.size() != right.size() || left.size() > running_->max_block) {
+    return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
+                                                                   std::to_string(running_->max_block) + " samples"));
+  }
+  const std::uint32_t cookie = ++cookie_;
+  if (!input_closed_) proto::write_changed_block(running_->request, cookie, left, right, changes);
+  return send_encoded(proto::request::CHANGED_BLOCK, left.size(), cookie);
+}
+
+Result<> Helper::send_encoded(std::uint8_t tag, std::size_t samples, std::uint32_t cookie) {
   if (!input_closed_) {
-    proto::write_block(running_->request, cookie, left, right);
-    const Link::Outcome outcome =
-        running_->link.send(proto::request::BLOCK, running_->request, after(options_.block_deadline));
+    const Link::Outcome outcome = running_->link.send(tag, running_->request, after(options_.block_deadline));
     if (outcome == Link::Outcome::ended && !in_flight_.empty()) {
       // It stopped reading while working on a block sent earlier: the replies it wrote before that
       // are still to be read, and the first block without one is the block it ended on. So this
@@ -245,7 +296,7 @@ Result<> Helper::send_block(std::span<const float> left, std::span<const float> 
       return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
     }
   }
-  in_flight_.push_back({cookie, left.size()});
+  in_flight_.push_back({cookie, samples, tag == proto::request::CHANGED_BLOCK});
   return {};
 }
 
@@ -256,17 +307,31 @@ Result<BlockView> Helper::receive_block() {
   if (in_flight_.empty()) return std::unexpected(failure(Failure::Kind::bad_request, "no block is waiting for its reply"));
   const InFlight expected = in_flight_.front();
   in_flight_.pop_front();
-  if (auto replied = await_reply(proto::reply::BLOCK, options_.block_deadline); !replied) {
+  const std::uint8_t reply = expected.with_changes ? proto::reply::CHANGED_BLOCK : proto::reply::BLOCK;
+  if (auto replied = await_reply(reply, options_.block_deadline); !replied) {
     return std::unexpected(std::move(replied.error()));
   }
-  const auto block = proto::block_of(running_->link.payload());
-  if (!block || block->cookie != expected.cookie || block->left.size() != expected.samples) {
-    return std::unexpected(end_with(garbled()));
+  BlockView view;
+  proto::Payload& payload = running_->link.payload();
+  running_->outputs.clear();
+  if (expected.with_changes) {
+    const auto block = proto::changed_reply_of(payload);
+    if (!block || block->cookie != expected.cookie || block->left.size() != expected.samples) {
+      return std::unexpected(end_with(garbled()));
+    }
+    for (std::size_t i = 0; i < block->output_count(); ++i) running_->outputs.push_back(block->output(i));
+    view = BlockView{block->left, block->right, running_->outputs};
+  } else {
+    const auto block = proto::block_of(payload);
+    if (!block || block->cookie != expected.cookie || block->left.size() != expected.samples) {
+      return std::unexpected(end_with(garbled()));
+    }
+    view = BlockView{block->left, block->right, {}};
   }
   // The helper writes a change notice right after the block reply that follows an edit; a notice
   // read here lands in the link's buffer, never in the payload the views point into.
   while (running_->link.take_waiting_notice()) note_change();
-  return BlockView{block->left, block->right};
+  return view;
 }
 
 Result<State> Helper::state() {

@@ -79,34 +79,23 @@ std::size_t write_output_values(std::span<std::uint8_t> out, std::span<const Out
   return static_cast<std::size_t>(to - out.data());
 }
 
-bool read_changed_reply(std::span<const std::uint8_t> payload, ChangedReply& into) {
-  if (payload.size() < 3 * WORD) return false;
-  const auto n = at<std::uint32_t>(payload.data() + WORD);
-  const auto head = head_size(n, payload.size() - WORD);
-  if (!head) return false;
-  const auto count = at<std::uint32_t>(payload.data() + *head);
-  const std::size_t rest = payload.size() - *head - WORD;
-  if (rest % OUTPUT_VALUE_SIZE != 0 || rest / OUTPUT_VALUE_SIZE != count) return false;
-  into.cookie = at<std::uint32_t>(payload.data());
-  into.left.resize(n);
-  into.right.resize(n);
-  if (n != 0) {
-    std::memcpy(into.left.data(), payload.data() + 2 * WORD, 4 * std::size_t{n});
-    std::memcpy(into.right.data(), payload.data() + 2 * WORD + 4 * std::size_t{n}, 4 * std::size_t{n});
-  }
-  into.outputs.resize(count);
-  const std::uint8_t* from = payload.data() + *head + WORD;
-  for (OutputValue& v : into.outputs) {
-    v = OutputValue{at<std::uint32_t>(from), at<double>(from + 4)};
-    from += OUTPUT_VALUE_SIZE;
-  }
-  return true;
+OutputValue ChangedReply::output(std::size_t index) const noexcept {
+  const std::uint8_t* v = outputs.data() + index * OUTPUT_VALUE_SIZE;
+  return OutputValue{at<std::uint32_t>(v), at<double>(v + 4)};
 }
 
-std::optional<ChangedReply> changed_reply_of(std::span<const std::uint8_t> payload) {
-  ChangedReply reply;
-  if (!read_changed_reply(payload, reply)) return std::nullopt;
-  return reply;
+std::optional<ChangedReply> changed_reply_of(const Payload& payload) noexcept {
+  const std::span<const std::uint8_t> bytes = payload.bytes();
+  if (bytes.size() < 3 * WORD) return std::nullopt;
+  const auto n = at<std::uint32_t>(bytes.data() + WORD);
+  const auto head = head_size(n, bytes.size() - WORD);
+  if (!head) return std::nullopt;
+  const auto count = at<std::uint32_t>(bytes.data() + *head);
+  const std::size_t rest = bytes.size() - *head - WORD;
+  if (rest % OUTPUT_VALUE_SIZE != 0 || rest / OUTPUT_VALUE_SIZE != count) return std::nullopt;
+  const std::span<const float> floats = payload.floats();
+  return ChangedReply{at<std::uint32_t>(bytes.data()), floats.subspan(2, n), floats.subspan(2 + n, n),
+                      bytes.subspan(*head + WORD)};
 }
 
 }  // namespace tidewell_vsthost::proto

@@ -16,25 +16,9 @@
 #include <vector>
 
 #include "proto/frame.hpp"
+#include "proto/point.hpp"
 
 namespace tidewell_vsthost::proto {
-
-// Point: one parameter change of the parent. A plain value.
-struct Point {
-  std::uint32_t id = 0;
-  std::uint32_t offset = 0;
-  double value = 0;
-
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// OutputValue: the last value of an output parameter within a block. A plain value.
-struct OutputValue {
-  std::uint32_t id = 0;
-  double value = 0;
-
-  friend bool operator==(const OutputValue&, const OutputValue&) = default;
-};
 
 inline constexpr std::size_t POINT_SIZE = 16;
 inline constexpr std::size_t OUTPUT_VALUE_SIZE = 12;
@@ -64,17 +48,19 @@ void write_changed_block(std::vector<std::uint8_t>& out, std::uint32_t cookie, s
 // 4 + values.size() x OUTPUT_VALUE_SIZE bytes; returns the bytes written.
 std::size_t write_output_values(std::span<std::uint8_t> out, std::span<const OutputValue> values) noexcept;
 
-// ChangedReply: one decoded reply, copied out of the payload. Owns its lists.
+// ChangedReply: one decoded reply. The channels are views into the payload (float-aligned, as the
+// request's); the output values are read one by one. Owns nothing; valid as long as the payload.
 struct ChangedReply {
   std::uint32_t cookie = 0;
-  std::vector<float> left;
-  std::vector<float> right;
-  std::vector<OutputValue> outputs;
+  std::span<const float> left;
+  std::span<const float> right;
+  std::span<const std::uint8_t> outputs;  // count x OUTPUT_VALUE_SIZE bytes
+
+  std::size_t output_count() const noexcept { return outputs.size() / OUTPUT_VALUE_SIZE; }
+  OutputValue output(std::size_t index) const noexcept;
 };
 
-// Any thread (pure). Nothing unless the payload is exactly what its counts say.
-std::optional<ChangedReply> changed_reply_of(std::span<const std::uint8_t> payload);
-// The same into `into`, keeping its lists' storage; false when the payload is not a reply.
-bool read_changed_reply(std::span<const std::uint8_t> payload, ChangedReply& into);
+// Any thread (pure). Nothing unless the payload is exactly what its counts say. Allocates nothing.
+std::optional<ChangedReply> changed_reply_of(const Payload& payload) noexcept;
 
 }  // namespace tidewell_vsthost::proto

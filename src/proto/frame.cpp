@@ -95,6 +95,10 @@ std::span<float> Payload::floats() noexcept {
   return {storage_.get(), float_count(size_)};
 }
 
+std::span<const float> Payload::floats() const noexcept {
+  return {storage_.get(), float_count(size_)};
+}
+
 std::optional<Block> block_of(Payload& payload) noexcept {
   const std::size_t size = payload.size();
   if (size < COOKIE_SIZE || size % 8 != 4) return std::nullopt;

@@ -59,6 +59,7 @@ class Payload {
   std::size_t size() const noexcept { return size_; }
   // The same storage as floats: ceil(size / 4) of them, the first at byte 0.
   std::span<float> floats() noexcept;
+  std::span<const float> floats() const noexcept;
 
  private:
   std::unique_ptr<float[]> storage_;

@@ -71,7 +71,7 @@ class IEditController : public IPluginBase {
   virtual tresult setState(IBStream* state) = 0;
   // [serving thread] state get, a separate controller only.
   virtual tresult getState(IBStream* state) = 0;
-  // [main thread] a parameters request; also the first check of a block's points, for the ids.
+  // [main thread] a parameters request; also the first check of a block's points, for the ids; these two.
   virtual int32 getParameterCount() = 0;
   virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) = 0;
   // [main thread] a text-of-a-value request, and each parameter's text in a parameters request.

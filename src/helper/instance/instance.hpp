@@ -39,8 +39,10 @@ class Instance {
   // Serving thread: one block in place, the first min(left, right) samples of each channel; a block
   // longer than max block goes through the plug-in in consecutive pieces of at most max block, the
   // pending edits with the first. The parent's points (checked by the caller: known ids, offsets
-  // within the block, values in 0..1, each id's offsets in order) go with the piece each falls in, at
-  // an offset relative to it, after the edits; the last point of each id is kept for the controller.
+  // within the block, values in 0..1; grouped by id, each id's in offset order) go with the piece each
+  // falls in, at an offset relative to it, after the edits, and a parameter moving from a point in one
+  // piece to a point in a later one gets points at the pieces' edges on that line, so the pieces move
+  // as the whole block would; the last point of each id is kept for the controller.
   // The parent's stereo is mapped onto the plug-in's own main-bus channels and back. After a failure
   // the channels hold nothing the caller may send. A warm block allocates nothing.
   std::expected<void, std::string> process(std::span<float> left, std::span<float> right,
@@ -112,6 +114,7 @@ class Instance {
   vst3::Ref<com::Changes> input_changes_;   // what a piece brings the processor, refilled for each piece
   vst3::Ref<com::Changes> output_changes_;  // what the processor reports, emptied before each piece
   std::vector<proto::OutputValue> block_outputs_;  // serving thread; room for OUTPUT_PARAMETERS_KEPT
+  std::vector<proto::Point> piece_points_;         // serving thread; one piece's points, reused
   std::shared_ptr<OutputValues> output_values_;  // null without a controller
   std::shared_ptr<ParentValues> parent_values_;  // null without a controller
   std::shared_ptr<com::SharedEdits> edits_;

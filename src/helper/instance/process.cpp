@@ -6,6 +6,7 @@
 
 #include "helper/com/changes.hpp"
 #include "helper/instance/instance.hpp"
+#include "proto/piece_points.hpp"
 
 namespace tidewell_vsthost::helper::instance {
 
@@ -38,9 +39,10 @@ vst3::IParameterChanges* Instance::changes_for_piece(std::span<const com::Edit> 
   if (offset == 0) {
     for (const auto& [id, value] : edits) changes.add(id, 0, value);
   }
-  for (const proto::Point& point : points) {
-    if (point.offset < offset || point.offset - offset >= n) continue;
-    changes.add(point.id, static_cast<vst3::int32>(point.offset - offset), point.value);
+  piece_points_.clear();
+  proto::piece_points(points, offset, n, piece_points_);
+  for (const proto::Point& point : piece_points_) {
+    changes.add(point.id, static_cast<vst3::int32>(point.offset), point.value);
   }
   return changes.getParameterCount() > 0 ? &changes : nullptr;
 }

@@ -98,13 +98,14 @@ std::expected<std::span<const proto::Point>, std::string> ParameterRequests::poi
   }
   // Each parameter's points in the order given must not go back in time. (std::sort: no allocation.)
   std::sort(order_.begin(), order_.end());
-  for (std::size_t k = 1; k < count; ++k) {
-    if (order_[k].first == order_[k - 1].first &&
-        points_[order_[k].second].offset < points_[order_[k - 1].second].offset) {
+  grouped_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    grouped_[k] = points_[order_[k].second];
+    if (k > 0 && order_[k].first == order_[k - 1].first && grouped_[k].offset < grouped_[k - 1].offset) {
       return fail("a parameter's changes are out of order");
     }
   }
-  return std::span<const proto::Point>(points_);
+  return std::span<const proto::Point>(grouped_);
 }
 
 void ParameterRequests::settle_parent_values() {

@@ -33,9 +33,9 @@ class ParameterRequests {
   std::expected<std::string, std::string> text_of(const proto::TextRequest& request);
   std::expected<double, std::string> value_of(const proto::ValueRequest& request);
   // Serving thread: the block's points when every one names a parameter, falls within the block and
-  // is within 0..1, and each parameter's points come in offset order; else the error text. The
-  // points are decoded into storage this object keeps: allocates only when a block has more points
-  // than any before it.
+  // is within 0..1, and each parameter's points come in offset order; else the error text. The points
+  // come grouped by id (ids ascending), each id's in the order given; decoded into storage this
+  // object keeps: allocates only when a block has more points than any before it.
   std::expected<std::span<const proto::Point>, std::string> points_of(const proto::ChangedBlock& block);
   // Serving thread, before a state is fetched: the parent's values reach the controller first (or the
   // deadline passes).
@@ -48,7 +48,8 @@ class ParameterRequests {
 
   const instance::SharedRef& shared_;
   std::optional<std::vector<vst3::ParamID>> ids_;  // sorted
-  std::vector<proto::Point> points_;
+  std::vector<proto::Point> points_;   // as given, then grouped
+  std::vector<proto::Point> grouped_;
   std::vector<std::pair<vst3::ParamID, std::uint32_t>> order_;  // scratch: (id, index) of the points
 };
 

@@ -9,9 +9,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tidewell/client/failure.hpp"
 #include "tidewell/client/options.hpp"
+#include "tidewell/client/parameters.hpp"
 #include "tidewell/client/state.hpp"
 
 namespace tidewell_vsthost::client {
@@ -22,11 +25,13 @@ struct Ready {
   std::string name;           // the effect's name
 };
 
-// BlockView: the processed samples of one block, views into the helper's reply. Owns nothing;
-// valid until the Helper's next request.
+// BlockView: the processed samples of one block, views into the helper's reply, and for a block
+// sent with changes the last value of each output parameter the effect reported in it (meters).
+// Owns nothing; valid until the Helper's next request.
 struct BlockView {
   std::span<const float> left;
   std::span<const float> right;
+  std::span<const OutputValue> outputs;
 };
 
 // Helper: one running `tidewell-vst run` child hosting one effect. Owns the child process and its
@@ -57,6 +62,14 @@ class Helper {
 
   // Runs the samples through the effect in place; both channels must have the same length.
   Result<> process(std::span<float> left, std::span<float> right);
+  // The same with parameter changes: each point's offset counts from the first sample given, and the
+  // samples go in blocks of at most max_block, each with the points that fall in it and, where a
+  // parameter moves from a point in one block to a point in a later one, points at the blocks' edges
+  // on that line. The effect moves from point to point as VST 3 says (most ramp linearly). Every point must name
+  // a parameter, fall within the samples and be within 0..1, and each parameter's points must come in
+  // offset order; else nothing is sent. The last value of each output parameter the effect reported.
+  Result<std::vector<OutputValue>> process(std::span<float> left, std::span<float> right,
+                                           std::span<const Point> changes);
 
   // Blocks in flight, for parents that keep the helper busy while they read and write their own
   // data: send_block sends a block (at most options().max_block samples, as started) without waiting;
@@ -64,6 +77,8 @@ class Helper {
   // reply, valid until the next request. Replies come in order; each wait has the block deadline.
   // Other requests are refused while blocks are in flight.
   Result<> send_block(std::span<const float> left, std::span<const float> right);
+  // The same with changes, their offsets within this block (see process with changes).
+  Result<> send_block(std::span<const float> left, std::span<const float> right, std::span<const Point> changes);
   Result<BlockView> receive_block();
   std::size_t blocks_in_flight() const noexcept { return in_flight_.size(); }
   // Fetches the plug-in's state; it becomes the state a restart restores.
@@ -73,6 +88,14 @@ class Helper {
   // Shows the effect's editor in a window of its own (or brings it to the front); hides it.
   Result<> open_editor();
   Result<> hide_editor();
+
+  // The effect's parameters, in its controller's order, with their current values and texts; an
+  // effect without a controller has none. Waits up to options().parameter_deadline, as do these:
+  Result<Parameters> parameters();
+  // The effect's own text for a normalized value of a parameter ("-6.0 dB"), and the normalized value
+  // it reads from such a text; a refused failure with its reason when it cannot convert.
+  Result<std::string> text_of(std::uint32_t id, double value);
+  Result<double> value_of(std::uint32_t id, std::string_view text);
 
   // True (once) when a change notice has arrived since the last call. Notices are read while requests
   // wait for their replies, so one is seen at the latest with the next reply.
@@ -92,6 +115,7 @@ class Helper {
   Result<> launch();
   Result<> exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
                     std::uint8_t reply);
+  Result<> send_encoded(std::uint8_t tag, std::size_t samples, std::uint32_t cookie);
   Result<> send_request(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline);
   Result<> await_reply(std::uint8_t reply, std::chrono::milliseconds deadline);
   Failure end_with(Failure failure);
@@ -109,6 +133,7 @@ class Helper {
   struct InFlight {
     std::uint32_t cookie;
     std::size_t samples;
+    bool with_changes;
   };
   std::deque<InFlight> in_flight_;
   bool input_closed_ = false;  // it stopped reading with blocks in flight: their replies are read out first

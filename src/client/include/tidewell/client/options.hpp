@@ -29,6 +29,7 @@ struct Options {
   std::chrono::milliseconds block_deadline{1000};   // one block
   std::chrono::milliseconds state_deadline{10000};  // fetching or restoring the state
   std::chrono::milliseconds editor_deadline{15000}; // opening or hiding the editor (the helper waits 10 s itself)
+  std::chrono::milliseconds parameter_deadline{15000}; // the parameter list and conversions (likewise)
   std::chrono::milliseconds exit_deadline{2000};    // for it to exit once its input is closed
 
   HelperErrors errors = HelperErrors::inherit;
