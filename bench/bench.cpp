@@ -1,5 +1,6 @@
 // tidewell_bench: the cost of one block round trip through a `run` helper hosting a pass-through
-// effect and the example effect (whose Peak meter reports an output parameter value every block),
+// effect and the example effect (whose Peak meter reports an output parameter value every block;
+// also as blocks with parameter changes, with none and with eight points every block),
 // against a baseline child that only echoes the same frames, and the helper's peak memory with the
 // example effect loaded. Prints a table; asserts nothing.
 //
@@ -20,11 +21,13 @@
 #include "e2e/support/client.hpp"
 #include "e2e/support/fixture_bundle.hpp"
 #include "e2e/support/process.hpp"
+#include "proto/changed_block.hpp"
 #include "test_paths.hpp"
 
 namespace {
 
 using namespace test_support;
+namespace proto = tidewell_vsthost::proto;
 using Clock = std::chrono::steady_clock;
 
 // Reads exactly `size` bytes; false at the end of input.
@@ -88,17 +91,27 @@ int echo() {
   }
 }
 
+// A block request of `samples` per channel: the specified block, or (with `points`) the block with
+// parameter changes, which then carries those points.
+std::string block_request(std::size_t samples, const std::vector<proto::Point>* points = nullptr) {
+  const std::vector<float> left(samples, 0.25f), right(samples, -0.25f);
+  if (points == nullptr) return frame_bytes(tag::BLOCK, block_payload(1, left, right));
+  std::vector<std::uint8_t> payload;
+  proto::write_changed_block(payload, 1, left, right, *points);
+  return frame_bytes(proto::request::CHANGED_BLOCK,
+                     std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+}
+
 // Round trips of one block request each; the child must answer each frame with one frame.
-std::vector<double> round_trips(Child& child, std::size_t samples, std::size_t warm_up, std::size_t count) {
-  std::string request = frame_bytes(tag::BLOCK, block_payload(1, std::vector<float>(samples, 0.25f),
-                                                              std::vector<float>(samples, -0.25f)));
-  std::vector<char> reply(request.size());
+std::vector<double> round_trips(Child& child, const std::string& request, std::size_t warm_up, std::size_t count) {
+  std::vector<char> reply(request.size() + 64 * 1024);
   std::vector<double> micros;
   micros.reserve(count);
   for (std::size_t i = 0; i < warm_up + count; ++i) {
     const auto began = Clock::now();
     if (!write_exact(child.stdin_fd(), request.data(), request.size()) ||
         !read_exact(child.stdout_fd(), reply.data(), 5) ||
+        length_of(reply.data()) > reply.size() - 5 ||
         !read_exact(child.stdout_fd(), reply.data() + 5, length_of(reply.data()))) {
       throw std::runtime_error("the child stopped answering");
     }
@@ -177,33 +190,46 @@ int main(int argc, char** argv) {
     const std::string example_cid = first_cid(example);
     std::printf("%-8s %-9s %12s %12s %12s\n", "samples", "child", "blocks/s", "median us", "p99 us");
     for (const std::size_t samples : {std::size_t{512}, std::size_t{64}}) {
-      const auto hosted = [&](const std::string& in_bundle, const std::string& cid) {
+      const auto hosted = [&](const std::string& in_bundle, const std::string& cid, const std::string& request) {
         Child helper = start_helper(in_bundle, cid, 512);
-        const Result result = summarise(round_trips(helper, samples, warm_up, blocks));
+        const Result result = summarise(round_trips(helper, request, warm_up, blocks));
         helper.finish(std::chrono::seconds(10));
         return result;
       };
-      const Result passing = hosted(bundle, pass);
-      const Result metering = hosted(example, example_cid);
+      // The example's Gain and Pan, four points each across the block: eight changes every block.
+      std::vector<proto::Point> eight;
+      for (std::uint32_t id = 0; id < 2; ++id) {
+        for (std::uint32_t k = 0; k < 4; ++k) {
+          eight.push_back({id, static_cast<std::uint32_t>(k * (samples - 1) / 3), 0.5 + 0.1 * k});
+        }
+      }
+      const std::vector<proto::Point> none;
+      const Result passing = hosted(bundle, pass, block_request(samples));
+      const Result metering = hosted(example, example_cid, block_request(samples));
+      const Result unchanged = hosted(example, example_cid, block_request(samples, &none));
+      const Result changing = hosted(example, example_cid, block_request(samples, &eight));
       SpawnOptions options;
       options.stdin_pipe = true;
       Child baseline_child = Child::spawn(self, {self, "--echo"}, options);
-      const Result baseline = summarise(round_trips(baseline_child, samples, warm_up, blocks));
+      const Result baseline = summarise(round_trips(baseline_child, block_request(samples), warm_up, blocks));
       baseline_child.finish(std::chrono::seconds(10));
       const auto line = [&](const char* child, const Result& r) {
         std::printf("%-8zu %-9s %12.0f %12.2f %12.2f\n", samples, child, r.per_second, r.median, r.p99);
       };
       line("pass", passing);
       line("example", metering);
+      line("ex+0pts", unchanged);
+      line("ex+8pts", changing);
       line("baseline", baseline);
-      for (const auto& [child, r] : {std::pair{"pass", passing}, std::pair{"example", metering}}) {
+      for (const auto& [child, r] : {std::pair{"pass", passing}, std::pair{"example", metering},
+                                     std::pair{"ex+0pts", unchanged}, std::pair{"ex+8pts", changing}}) {
         std::printf("%-8zu ratio %s/baseline: median %.2f, throughput %.2f\n", samples, child,
                     r.median / baseline.median, baseline.per_second / r.per_second);
       }
     }
 
     Child gain = start_helper(example, example_cid, 512);
-    round_trips(gain, 512, 0, 1000);
+    round_trips(gain, block_request(512), 0, 1000);
     const long peak = peak_rss_kib(gain.pid());
     gain.finish(std::chrono::seconds(10));
     std::printf("peak RSS of the helper with %s loaded, after 1000 blocks: %ld KiB\n", "TidewellGain", peak);
