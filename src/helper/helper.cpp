@@ -1,11 +1,17 @@
 #include "helper/helper.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "helper/io.hpp"
 #include "helper/run.hpp"
+#include "helper/sandbox_env.hpp"
 #include "helper/scan.hpp"
+#include "platform/platform.hpp"
 #include "proto/status.hpp"
+#include "proto/tags.hpp"
 
 namespace tidewell_vsthost::helper {
 
@@ -46,17 +52,41 @@ void write_usage() noexcept {
   std::fflush(stderr);
 }
 
+namespace {
+
+// The sandbox's refusal: one line on standard error (and, for run, the error frame too).
+int refuse(const std::string& reason) {
+  std::fprintf(stderr, "tidewell-vst: %s\n", reason.c_str());
+  std::fflush(stderr);
+  return proto::STATUS_FAILED;
+}
+
+}  // namespace
+
 int main(std::vector<std::string> args) {
+  // Each command enters the sandbox the parent asked for first of all: before any plug-in code is
+  // loaded and before any thread starts.
   const Commands commands{
-      .scan = [](const std::string& bundle) { return scan(bundle); },
-      .run = [](const std::string& bundle, const std::string& class_id, std::uint32_t rate,
-                std::size_t max_block) { return run(bundle, class_id, rate, max_block); },
+      .scan = [](const std::string& bundle) {
+        if (const auto refused = enter_sandbox(bundle)) return refuse(*refused);
+        return scan(bundle);
+      },
+      .run = [](const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block) {
+        if (const auto refused = enter_sandbox(bundle)) {
+          (void)write_frame_to(STDOUT_FILENO, proto::reply::ERROR, *refused);
+          return refuse(*refused);
+        }
+        return run(bundle, class_id, rate, max_block);
+      },
       .probe = [](ProbeKind kind, const std::string& target) {
+        if (const auto refused = enter_sandbox({})) return refuse(*refused);
         return probe(kind, target) ? proto::STATUS_OK : proto::STATUS_FAILED;
       },
       .usage = write_usage,
   };
-  return dispatch(args, commands);
+  const int status = dispatch(args, commands);
+  platform::remove_private_temp();
+  return status;
 }
 
 }  // namespace tidewell_vsthost::helper

@@ -172,6 +172,7 @@ void serve(instance::SharedRef shared, ProtocolDescriptors fds) {
   (void)window::close_editor_on_main_thread();
   // Other threads (the main loop, the plug-in's) still run: end the process without running static
   // destructors under them. `shared` is deliberately still held: the instance is not torn down.
+  platform::remove_private_temp();
   ::_exit(0);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/main_call.hpp"          // controller calls from the serving thread, with a deadline
 #include "platform/main_queue.hpp"         // main queue and application loop
 #include "platform/run_loop.hpp"           // the platform's extra interface for host objects
+#include "platform/sandbox.hpp"            // confinement of the helper, when the parent asks
 #include "platform/task.hpp"               // work handed between threads
 #include "platform/threads.hpp"            // main-thread test, named threads
 #include "platform/timer.hpp"              // repeating work on the main thread
