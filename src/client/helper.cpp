@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "running.hpp"
+#include "sandbox_env.hpp"
 #include "proto/changed_block.hpp"
 #include "proto/frame.hpp"
 #include "proto/piece_points.hpp"
@@ -94,8 +95,13 @@ Result<> Helper::launch() {
     return std::unexpected(program.error());
   }
   const std::uint32_t max_block = std::clamp(options_.max_block, proto::MIN_BLOCK, proto::MAX_BLOCK);
+  auto environment = sandbox_environment(options_.sandbox);
+  if (!environment) {
+    ended_ = failure(Failure::Kind::not_started, environment.error());
+    return std::unexpected(*ended_);
+  }
   const SpawnPlan plan{Stdio::pipe, Stdio::pipe,
-                       options_.errors == HelperErrors::inherit ? Stdio::inherit : Stdio::null};
+                       options_.errors == HelperErrors::inherit ? Stdio::inherit : Stdio::null, std::move(*environment)};
   auto process = Process::spawn(
       *program, {"run", bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
   if (!process) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -91,7 +92,19 @@ std::expected<Process, std::string> Process::spawn(const std::filesystem::path& 
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  error = ::posix_spawn(&child.pid_, path.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+  // The parent's environment, less the names the plan sets, then the plan's entries.
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name(*entry, std::strcspn(*entry, "="));
+    const bool replaced = std::any_of(plan.environment.begin(), plan.environment.end(), [&](const std::string& set) {
+      return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
+    });
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& set : plan.environment) envp.push_back(const_cast<char*>(set.c_str()));
+  envp.push_back(nullptr);
+
+  error = ::posix_spawn(&child.pid_, path.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data());
   if (error != 0) {
     child.pid_ = -1;
     return std::unexpected(std::strerror(error));

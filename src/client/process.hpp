@@ -26,6 +26,8 @@ struct SpawnPlan {
   Stdio input = Stdio::pipe;
   Stdio output = Stdio::pipe;
   Stdio errors = Stdio::inherit;
+  // "NAME=value" entries that replace (or add to) the parent's environment for the child.
+  std::vector<std::string> environment;
 };
 
 // Process: one child started with posix_spawn (no shell), inheriting only its three standard

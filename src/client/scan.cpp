@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "process.hpp"
+#include "sandbox_env.hpp"
 #include "proto/scan_line.hpp"
 #include "tidewell/client/locate.hpp"
 
@@ -75,11 +76,14 @@ Result<std::vector<EffectInfo>> effects_of(const std::string& report) {
 }  // namespace
 
 Result<std::vector<EffectInfo>> scan(const std::string& bundle, std::chrono::milliseconds deadline,
-                                     const std::filesystem::path& helper) {
+                                     const std::filesystem::path& helper, const Sandbox& sandbox) {
   const Deadline until = after(deadline);
   const auto program = find_helper(helper);
   if (!program) return std::unexpected(program.error());
-  auto process = Process::spawn(*program, {"scan", bundle}, SpawnPlan{Stdio::null, Stdio::pipe, Stdio::pipe});
+  auto environment = sandbox_environment(sandbox);
+  if (!environment) return std::unexpected(Failure{Failure::Kind::not_started, environment.error(), std::nullopt});
+  auto process =
+      Process::spawn(*program, {"scan", bundle}, SpawnPlan{Stdio::null, Stdio::pipe, Stdio::pipe, std::move(*environment)});
   if (!process) {
     return std::unexpected(
         Failure{Failure::Kind::not_started, "couldn't start " + program->string() + ": " + process.error(), std::nullopt});

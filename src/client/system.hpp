@@ -31,6 +31,9 @@ int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short& f
 // The running program's own path, symbolic links resolved; the system's reason when it cannot tell.
 std::expected<std::filesystem::path, std::string> running_program();
 
+// What a helper entering the sandbox would get from this kernel (see sandbox.hpp).
+std::string sandbox_offered();
+
 // Takes back the SIGPIPE that sigpending shows for the calling thread, which has it blocked.
 void take_pending_sigpipe(const sigset_t& pipe) noexcept;
 

@@ -61,4 +61,7 @@ void take_pending_sigpipe(const sigset_t& pipe) noexcept {
   (void)sigwait(&pipe, &taken);
 }
 
+// On macOS the parent confines the helper with the system's own sandbox.
+std::string sandbox_offered() { return "none"; }
+
 }  // namespace tidewell_vsthost::client::system

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
+#include "landlock/describe.hpp"
+#include "landlock/landlock.hpp"
 #include "system.hpp"
 
 namespace tidewell_vsthost::client::system {
@@ -45,6 +49,14 @@ void take_pending_sigpipe(const sigset_t& pipe) noexcept {
   const timespec now{};
   while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
   }
+}
+
+std::string sandbox_offered() {
+  // As the helper decides: abstract sockets stay open when a local X display is named.
+  const char* display = std::getenv("DISPLAY");
+  const std::string_view d = display == nullptr ? std::string_view() : display;
+  const bool local_display = d.starts_with(':') || d.starts_with("unix:") || d.starts_with('/');
+  return landlock::describe(landlock::abi_version(), !local_display, true);
 }
 
 }  // namespace tidewell_vsthost::client::system

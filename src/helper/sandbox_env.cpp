@@ -1,6 +1,7 @@
 #include "helper/sandbox_env.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,23 @@ std::vector<std::string> paths_of(std::string_view list) {
   return paths;
 }
 
+// The bundle, and where it and its library really are when links lead elsewhere (the rules hold for
+// the file finally opened).
+std::vector<std::string> bundle_paths(const std::string& bundle) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths{bundle};
+  const fs::path folder(bundle);
+  const std::string stem = folder.filename().empty() ? folder.parent_path().stem().string() : folder.stem().string();
+  const fs::path library =
+      folder / std::string(platform::library_folder()) / (stem + std::string(platform::library_suffix()));
+  for (const fs::path& path : {folder, library}) {
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    if (!error && real.string() != path.string()) paths.push_back(real.string());
+  }
+  return paths;
+}
+
 }  // namespace
 
 std::expected<std::optional<platform::SandboxRequest>, std::string> sandbox_request(const std::string& bundle) {
@@ -40,7 +58,9 @@ std::expected<std::optional<platform::SandboxRequest>, std::string> sandbox_requ
   request.strict = mode == "strict";
   request.read = paths_of(variable("TIDEWELL_SANDBOX_READ"));
   request.write = paths_of(variable("TIDEWELL_SANDBOX_WRITE"));
-  if (!bundle.empty()) request.read.push_back(bundle);
+  if (!bundle.empty()) {
+    for (std::string& path : bundle_paths(bundle)) request.read.push_back(std::move(path));
+  }
   if (const std::string_view abi = variable("TIDEWELL_SANDBOX_ABI"); !abi.empty()) {
     const auto number = parse_number<unsigned>(abi);
     if (!number || *number > 1000) {

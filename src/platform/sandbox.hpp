@@ -29,6 +29,7 @@ struct Confinement {
   std::string private_temp;  // the private temporary folder TMPDIR names, or empty
 
   // "Landlock ABI 7: files, TCP, signals, abstract sockets; seccomp filter", or "none".
+  // (Linux: landlock/describe.hpp.)
   std::string text() const;
 };
 

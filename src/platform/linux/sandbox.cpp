@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "landlock/describe.hpp"
 #include "landlock/landlock.hpp"
 #include "platform/linux/landlock_ruleset.hpp"
 #include "platform/linux/seccomp_filter.hpp"
@@ -82,19 +83,7 @@ int remove_entry(const char* path, const struct stat*, int type, FTW*) {
 }  // namespace
 
 std::string Confinement::text() const {
-  std::string parts;
-  const auto add = [&parts](const char* part) {
-    if (!parts.empty()) parts += ", ";
-    parts += part;
-  };
-  if (files) add("files");
-  if (tcp) add("TCP");
-  if (signals) add("signals");
-  if (abstract_sockets) add("abstract sockets");
-  std::string out;
-  if (landlock_abi > 0) out = "Landlock ABI " + std::to_string(landlock_abi) + (parts.empty() ? "" : ": " + parts);
-  if (filter) out += std::string(out.empty() ? "" : "; ") + "seccomp filter";
-  return out.empty() ? "none" : out;
+  return landlock::describe(files ? landlock_abi : 0, abstract_sockets, filter);
 }
 
 Confinement offered_confinement() {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "proto/limits.hpp"
+#include "tidewell/client/sandbox.hpp"
 
 namespace tidewell_vsthost::client {
 
@@ -33,6 +34,8 @@ struct Options {
   std::chrono::milliseconds exit_deadline{2000};    // for it to exit once its input is closed
 
   HelperErrors errors = HelperErrors::inherit;
+  // The sandbox the helper enters before it loads the plug-in (the next start or restart).
+  Sandbox sandbox;
 
   // Called when the helper says the plug-in's state has changed (its editor was used): on the thread
   // making the request during which the notice arrived.

@@ -8,6 +8,7 @@
 
 #include "proto/found.hpp"
 #include "tidewell/client/failure.hpp"
+#include "tidewell/client/sandbox.hpp"
 
 namespace tidewell_vsthost::client {
 
@@ -17,8 +18,9 @@ using EffectInfo = Found;
 
 // Runs `tidewell-vst scan <bundle>` (the helper at `helper`, or found as find_helper does) and waits
 // up to `deadline` for it to finish; past it the scan is ended: "it stopped answering". A failed load
-// gives the helper's own reason ("couldn't load it: …"). Caller's thread.
+// gives the helper's own reason ("couldn't load it: …"). The helper enters `sandbox` first.
+// Caller's thread.
 Result<std::vector<EffectInfo>> scan(const std::string& bundle, std::chrono::milliseconds deadline,
-                                     const std::filesystem::path& helper = {});
+                                     const std::filesystem::path& helper = {}, const Sandbox& sandbox = {});
 
 }  // namespace tidewell_vsthost::client

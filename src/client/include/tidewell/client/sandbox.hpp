@@ -1,0 +1,29 @@
+#pragma once
+// The sandbox a parent asks its helpers to enter (Linux: Landlock and a system call filter; see the
+// README's "Sandbox" section), and what this machine's kernel offers.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tidewell_vsthost::client {
+
+// SandboxMode: `inherit` leaves the helper's environment as the parent's own (TIDEWELL_SANDBOX and
+// its companions pass through, or none); the others set it.
+enum class SandboxMode { inherit, off, on, strict };
+
+// Sandbox: the mode and the paths the helper may read, or read and write, beyond the fixed set (the
+// system's libraries and data, the bundle, /dev/null, /dev/shm, /dev/dri, a private temporary
+// folder). A plain value. A path with a ':' cannot be given (the variables are colon-separated).
+struct Sandbox {
+  SandboxMode mode = SandboxMode::inherit;
+  std::vector<std::filesystem::path> read;
+  std::vector<std::filesystem::path> write;
+};
+
+// What the running kernel offers a helper that enters the sandbox: "Landlock ABI 7: files, TCP,
+// signals, abstract sockets; seccomp filter", or "none". (Abstract sockets stay reachable when a
+// local X display is named, so that editors can open.)
+std::string sandbox_offered();
+
+}  // namespace tidewell_vsthost::client
