@@ -9,6 +9,7 @@
 #include "tidewell/client/version.hpp"
 #include "tools/common/interrupt.hpp"
 #include "tools/edit/edit_command.hpp"
+#include "tools/params/params_command.hpp"
 #include "tools/render/render_command.hpp"
 #include "tools/scan/scan_command.hpp"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   CLI::App* scan = tools::add_scan_command(app, scan_args);
   tools::EditArgs edit_args;
   CLI::App* edit = tools::add_edit_command(app, edit_args);
+  tools::ParamsArgs params_args;
+  CLI::App* params = tools::add_params_command(app, params_args);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -36,5 +39,6 @@ int main(int argc, char** argv) {
   if (render->parsed()) return tools::run_render(render_args);
   if (scan->parsed()) return tools::run_scan(scan_args);
   if (edit->parsed()) return tools::run_edit(edit_args);
+  if (params->parsed()) return tools::run_params(params_args);
   return 2;
 }

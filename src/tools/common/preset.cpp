@@ -55,4 +55,15 @@ std::expected<StateFile, std::string> read_state_file(const std::filesystem::pat
 
 bool same_class(const std::string& preset_cid, const std::string& cid) { return proto::same_class(preset_cid, cid); }
 
+std::expected<client::State, std::string> state_for(const std::string& path, const std::string& cid,
+                                                    const std::string& label) {
+  auto read = read_state_file(path);
+  if (!read) return std::unexpected(read.error());
+  if (read->cid && !same_class(*read->cid, cid)) {
+    return std::unexpected(path + " is a preset of another effect (class " + *read->cid + "), not of " + label +
+                           " (class " + cid + ")");
+  }
+  return std::move(read->state);
+}
+
 }  // namespace tidewell_vsthost::tools

@@ -34,4 +34,9 @@ std::expected<StateFile, std::string> read_state_file(const std::filesystem::pat
 // True when a preset of class `preset_cid` may be given to class `cid` (the same id, in any letter case).
 bool same_class(const std::string& preset_cid, const std::string& cid);
 
+// The state in `path` for the effect of class `cid`, called `label` in messages: a bare state, or a
+// preset of that class. The reason, naming the file, otherwise.
+std::expected<client::State, std::string> state_for(const std::string& path, const std::string& cid,
+                                                    const std::string& label);
+
 }  // namespace tidewell_vsthost::tools

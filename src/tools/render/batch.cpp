@@ -1,5 +1,6 @@
 // `tidewell render --batch FILES... --out DIR`: one helper for every file, each file started from the
-// same settings, a crash or hang costing one retry with a new helper, and a summary at the end.
+// same settings (and --param and --automation from its start), a crash or hang costing one retry with
+// a new helper, and a summary at the end.
 
 #include <cstdio>
 #include <filesystem>
@@ -61,14 +62,8 @@ class BatchHelper {
 
  private:
   std::expected<client::Helper*, std::string> first_start(int rate) {
-    auto started = client::Helper::start(context_.args.plugin, context_.effect.cid, context_.options(rate));
-    if (!started) return std::unexpected("couldn't start " + context_.effect_label() + ": " + started.error().message);
-    if (context_.state) {
-      if (auto restored = started->set_state(*context_.state); !restored) {
-        return std::unexpected("couldn't restore the settings in " + context_.args.state_file + ": " +
-                               restored.error().message);
-      }
-    }
+    auto started = context_.start_helper(rate);
+    if (!started) return std::unexpected(started.error());
     auto fetched = started->state();
     if (!fetched) return std::unexpected("couldn't fetch its settings to start every file from: " + fetched.error().message);
     start_state_ = std::move(*fetched);
@@ -98,8 +93,8 @@ std::expected<std::vector<fs::path>, std::string> outputs_of(const RenderArgs& a
 }
 
 // One file: a try, and after a crash or hang a second one with a new helper.
-Outcome render_file(const RenderContext& context, BatchHelper& batch, const std::string& in, const fs::path& out,
-                    const std::string& label) {
+Outcome render_file(const RenderContext& context, const ParameterPlan& plan, BatchHelper& batch, const std::string& in,
+                    const fs::path& out, const std::string& label) {
   Outcome outcome{.name = fs::path(in).filename().string()};
   for (int attempt = 1; attempt <= 2; ++attempt) {
     auto job = prepare(in, out);
@@ -113,7 +108,7 @@ Outcome render_file(const RenderContext& context, BatchHelper& batch, const std:
       outcome.failed_because = helper.error();
       return outcome;
     }
-    const auto rendered = run_job(**helper, *job, context.settings(rate), label, context.args.quiet);
+    const auto rendered = run_job(**helper, *job, context.settings(rate), changes_at(plan, rate), label, context.args.quiet);
     if (rendered) {
       outcome.done = true;
       return outcome;
@@ -161,6 +156,23 @@ int render_batch(const RenderContext& context) {
     complain(outs.error());
     return 2;
   }
+  // Only a running effect can say what the parameters named mean: one is asked before any file, so a
+  // mistake in them fails the batch at once instead of every file.
+  ParameterPlan plan;
+  if (context.changes_parameters()) {
+    auto asked = context.start_helper(static_cast<int>(client::Options{}.rate));
+    if (!asked) {
+      complain(asked.error());
+      return 1;
+    }
+    auto planned = context.plan(*asked);
+    if (!planned) {
+      complain(planned.error());
+      return 1;
+    }
+    plan = std::move(*planned);
+  }
+
   std::error_code error;
   fs::create_directories(args.out_dir, error);
   if (error) {
@@ -173,7 +185,7 @@ int render_batch(const RenderContext& context) {
   for (std::size_t i = 0; i < args.batch.size() && !interrupted(); ++i) {
     const std::string label = "[" + std::to_string(i + 1) + "/" + std::to_string(args.batch.size()) + "] " +
                               fs::path(args.batch[i]).filename().string();
-    outcomes.push_back(render_file(context, batch, args.batch[i], (*outs)[i], label));
+    outcomes.push_back(render_file(context, plan, batch, args.batch[i], (*outs)[i], label));
     if (!args.quiet) {
       const Outcome& o = outcomes.back();
       std::printf("%s: %s\n", label.c_str(), o.done ? (o.retried_after.empty() ? "done" : "done on the second try")

@@ -41,13 +41,13 @@ std::expected<FileJob, std::string> prepare(const fs::path& in, const fs::path& 
 }
 
 std::expected<Rendered, RenderFailure> run_job(client::Helper& helper, FileJob& job, const RenderSettings& settings,
-                                               const std::string& label, bool quiet) {
+                                               const BlockChanges& changes, const std::string& label, bool quiet) {
   auto out = SoundOut::create(job.out, job.format, job.in.channels(), job.in.rate());
   if (!out) return std::unexpected(RenderFailure{.message = out.error()});
   std::expected<Rendered, RenderFailure> rendered;
   {
     Progress progress(label, job.in.rate(), quiet);
-    rendered = render(helper, job.in, *out, settings,
+    rendered = render(helper, job.in, *out, settings, changes,
                       [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
   }
   if (!rendered) return rendered;  // the temporary file goes with `out`

@@ -22,10 +22,10 @@ struct FileJob {
 // at, an output format its extension names, and `out` not being `in` itself. The reason otherwise.
 std::expected<FileJob, std::string> prepare(const std::filesystem::path& in, const std::filesystem::path& out);
 
-// Renders the job through `helper` into a temporary file that becomes `out` only once complete,
-// with a progress bar labelled `label` (on a terminal, unless `quiet`). Caller's thread.
+// Renders the job through `helper`, with `changes`, into a temporary file that becomes `out` only once
+// complete, with a progress bar labelled `label` (on a terminal, unless `quiet`). Caller's thread.
 std::expected<Rendered, RenderFailure> run_job(client::Helper& helper, FileJob& job, const RenderSettings& settings,
-                                               const std::string& label, bool quiet);
+                                               const BlockChanges& changes, const std::string& label, bool quiet);
 
 // The failure as a sentence: "it crashed (segmentation fault) at 0:00.021 (sample 1,024)".
 std::string failure_text(const RenderFailure& failure, int rate);

@@ -68,12 +68,14 @@ struct Block {
 }  // namespace
 
 std::expected<Rendered, RenderFailure> render(client::Helper& helper, SoundIn& in, SoundOut& out,
-                                              const RenderSettings& settings, const ProgressReport& progress) {
+                                              const RenderSettings& settings, const BlockChanges& changes,
+                                              const ProgressReport& progress) {
   const int channels = in.channels();
   const auto width = static_cast<std::size_t>(channels);
   const std::size_t block_frames = settings.block;
   const std::uint64_t latency = helper.ready().latency;
   Block block(block_frames, channels);
+  std::vector<client::Point> points;
   Rendered done;
 
   // Sent blocks whose replies are still to come: how long each is and where it starts in the input.
@@ -118,7 +120,11 @@ std::expected<Rendered, RenderFailure> render(client::Helper& helper, SoundIn& i
       }
       if (frames > 0) {
         block.split(frames, channels);
-        if (auto ok = helper.send_block(std::span(block.left).first(frames), std::span(block.right).first(frames)); !ok) {
+        const auto left = std::span(block.left).first(frames);
+        const auto right = std::span(block.right).first(frames);
+        points.clear();
+        changes.points_for(fed, frames, points);
+        if (auto ok = changes.empty() ? helper.send_block(left, right) : helper.send_block(left, right, points); !ok) {
           return failed(ok.error(), fed);
         }
         sent.push_back({frames, fed});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tidewell/client/helper.hpp"
+#include "tools/render/block_changes.hpp"
 #include "tools/render/sound_in.hpp"
 #include "tools/render/sound_out.hpp"
 
@@ -39,10 +40,11 @@ struct RenderFailure {
 // Reports `done` of `total` input frames (total 0 when unknown). Caller's thread.
 using ProgressReport = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// Renders all of `in` into `out` (not committed) through `helper`. Mono files go through as
-// left = right and come back as the mean of both. Caller's thread; stops between blocks when
-// interrupted() says so.
+// Renders all of `in` into `out` (not committed) through `helper`, each block with its points of
+// `changes` (none: plain blocks). Mono files go through as left = right and come back as the mean of
+// both. Caller's thread; stops between blocks when interrupted() says so.
 std::expected<Rendered, RenderFailure> render(client::Helper& helper, SoundIn& in, SoundOut& out,
-                                              const RenderSettings& settings, const ProgressReport& progress);
+                                              const RenderSettings& settings, const BlockChanges& changes,
+                                              const ProgressReport& progress);
 
 }  // namespace tidewell_vsthost::tools

@@ -29,6 +29,22 @@ std::string RenderContext::effect_label() const {
   return effect.name.empty() ? bundle : effect.name + " (" + bundle + ")";
 }
 
+std::expected<client::Helper, std::string> RenderContext::start_helper(int rate) const {
+  auto started = client::Helper::start(args.plugin, effect.cid, options(rate));
+  if (!started) return std::unexpected("couldn't start " + effect_label() + ": " + started.error().message);
+  if (state) {
+    if (auto restored = started->set_state(*state); !restored) {
+      return std::unexpected("couldn't restore the settings in " + args.state_file + ": " + restored.error().message);
+    }
+  }
+  return std::move(*started);
+}
+
+std::expected<ParameterPlan, std::string> RenderContext::plan(client::Helper& running) const {
+  if (!changes_parameters()) return ParameterPlan{};
+  return plan_parameters(running, params, automation, args.automation);
+}
+
 CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
   CLI::App* render = app.add_subcommand("render", "Run audio files through a VST 3 effect hosted in a separate process");
   render->footer(
@@ -37,7 +53,19 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
       "OUT has IN's length, rate and channels (mono stays mono), aligned with IN whatever the effect's latency.\n"
       "It is written beside OUT under a temporary name and takes OUT's name only when complete (an existing\n"
       "OUT is replaced). With --batch, every file starts from the same settings; a file whose effect crashes\n"
-      "or stops answering is tried once more with a new helper, and the batch goes on.");
+      "or stops answering is tried once more with a new helper, and the batch goes on.\n\n"
+      "Parameters (tidewell params BUNDLE lists them):\n"
+      "  --param TITLE=VALUE sets one before the first sample, after --state. TITLE is matched in any letter\n"
+      "  case; #ID=VALUE names it by its id instead (for titles two parameters share). VALUE is the effect's\n"
+      "  own text (\"Gain=-6 dB\", \"Mode=Hall\") or a normalized value from 0 to 1 ending in n (\"Gain=0.75n\").\n"
+      "  --automation FILE moves parameters during the render; one point a line, seconds from the start:\n"
+      "    # seconds, parameter, value\n"
+      "    0,   Gain, 0 dB\n"
+      "    2.5, Gain, -60 dB\n"
+      "  A parameter ramps in a straight line from each of its points to the next (points in time order;\n"
+      "  two at one time make a step) and holds its first point's value before it and its last one's after,\n"
+      "  whatever --param says of it. A time is sample round(seconds x rate). The parameter is a title or #ID,\n"
+      "  the value (the rest of the line) as for --param. # starts a comment (but not #ID).");
   render->add_option("IN", args.in, "The audio file to read (any format libsndfile reads)");
   render->add_option("OUT", args.out,
                      "The file to write; its extension names the format (.wav, .aiff, .flac, .ogg, ...), "
@@ -48,6 +76,12 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
   render->add_option("--state", args.state_file,
                      "The effect's settings: a preset saved by tidewell edit (checked to be of this effect), or a "
                      "bare state exactly as the helper's state reply carries it");
+  render->add_option("--param", args.params,
+                     "Set a parameter before processing: TITLE=VALUE or #ID=VALUE, VALUE as the effect writes it "
+                     "or normalized with a trailing n (0.25n); repeatable")
+      ->allow_extra_args(false);
+  render->add_option("--automation", args.automation,
+                     "A file of points (seconds, parameter, value) the parameters follow sample by sample");
   render->add_option("--block", args.block, "Samples per block sent to the effect")
       ->check(CLI::Range(static_cast<int>(proto::MIN_BLOCK), static_cast<int>(proto::MAX_BLOCK)))
       ->capture_default_str();
@@ -79,6 +113,26 @@ int run_render(const RenderArgs& args) {
     return 2;
   }
 
+  // What can be checked without the effect is, before anything starts.
+  std::vector<ParamArg> params;
+  for (const std::string& given : args.params) {
+    auto param = param_arg(given);
+    if (!param) {
+      complain(param.error());
+      return 2;
+    }
+    params.push_back(std::move(*param));
+  }
+  std::vector<AutomationLine> automation;
+  if (!args.automation.empty()) {
+    auto read = read_automation(args.automation);
+    if (!read) {
+      complain(read.error());
+      return 1;
+    }
+    automation = std::move(*read);
+  }
+
   const auto helper = client::find_helper(args.helper);
   if (!helper) {
     complain(helper.error().message);
@@ -89,19 +143,14 @@ int run_render(const RenderArgs& args) {
     complain(effect.error());
     return 1;
   }
-  RenderContext context{args, *helper, std::move(*effect), std::nullopt};
+  RenderContext context{args, *helper, std::move(*effect), std::nullopt, std::move(params), std::move(automation)};
   if (!args.state_file.empty()) {
-    auto read = read_state_file(args.state_file);
-    if (!read) {
-      complain(read.error());
+    auto state = state_for(args.state_file, context.effect.cid, context.effect_label());
+    if (!state) {
+      complain(state.error());
       return 1;
     }
-    if (read->cid && !same_class(*read->cid, context.effect.cid)) {
-      complain(args.state_file + " is a preset of another effect (class " + *read->cid + "), not of " +
-               context.effect_label() + " (class " + context.effect.cid + ")");
-      return 1;
-    }
-    context.state = std::move(read->state);
+    context.state = std::move(*state);
   }
   return single ? render_single(context) : render_batch(context);
 }

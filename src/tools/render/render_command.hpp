@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tidewell/client/helper.hpp"
 #include "tidewell/client/options.hpp"
 #include "tidewell/client/scan.hpp"
 #include "tidewell/client/state.hpp"
+#include "tools/render/parameter_plan.hpp"
 #include "tools/render/render.hpp"
 
 namespace tidewell_vsthost::tools {
@@ -26,6 +28,8 @@ struct RenderArgs {
   std::string state_file;
   std::string helper;
   std::string ext;
+  std::vector<std::string> params;  // TITLE=VALUE or #ID=VALUE
+  std::string automation;
   std::uint32_t block = 4096;
   double tail_seconds = 0.0;
   double timeout_seconds = 1.0;
@@ -40,6 +44,8 @@ struct RenderContext {
   std::filesystem::path helper;
   client::EffectInfo effect;
   std::optional<client::State> state;
+  std::vector<ParamArg> params;          // --param, taken apart
+  std::vector<AutomationLine> automation;  // --automation's points
 
   // The helper's options for a file at `rate`.
   client::Options options(int rate) const;
@@ -47,6 +53,12 @@ struct RenderContext {
   RenderSettings settings(int rate) const;
   // "Name (Bundle.vst3)", for messages.
   std::string effect_label() const;
+  // A helper for a file at `rate` holding the starting state (if any); the reason, for the person, otherwise.
+  std::expected<client::Helper, std::string> start_helper(int rate) const;
+  // True when --param or --automation asks for parameter changes.
+  bool changes_parameters() const noexcept { return !params.empty() || !automation.empty(); }
+  // What --param and --automation mean to the effect `running` hosts (an empty plan without them).
+  std::expected<ParameterPlan, std::string> plan(client::Helper& running) const;
 };
 
 // Adds the `render` command and its options to `app`; they are filled into `args`.

@@ -19,19 +19,19 @@ int render_single(const RenderContext& context) {
     return 1;
   }
   const int rate = job->in.rate();
-  auto helper = client::Helper::start(args.plugin, context.effect.cid, context.options(rate));
+  auto helper = context.start_helper(rate);
   if (!helper) {
-    complain("couldn't start " + context.effect_label() + ": " + helper.error().message);
+    complain(helper.error());
     return 1;
   }
-  if (context.state) {
-    if (auto restored = helper->set_state(*context.state); !restored) {
-      complain("couldn't restore the settings in " + args.state_file + ": " + restored.error().message);
-      return 1;
-    }
+  const auto plan = context.plan(*helper);
+  if (!plan) {
+    complain(plan.error());
+    return 1;
   }
 
-  const auto rendered = run_job(*helper, *job, context.settings(rate), job->in.path().filename().string(), args.quiet);
+  const auto rendered = run_job(*helper, *job, context.settings(rate), changes_at(*plan, rate),
+                                job->in.path().filename().string(), args.quiet);
   if (!rendered) {
     complain(args.in + ": " + failure_text(rendered.error(), rate) + "; " + args.out + " was not written");
     return rendered.error().interrupted ? interrupted_status() : 1;
