@@ -27,13 +27,14 @@ std::string listing(const std::vector<client::EffectInfo>& effects) {
 }  // namespace
 
 std::expected<client::EffectInfo, std::string> choose_effect(const std::string& bundle, const std::string& wanted,
-                                                             const std::filesystem::path& helper) {
+                                                             const std::filesystem::path& helper,
+                                                             const client::Sandbox& sandbox) {
   if (proto::is_class_id(wanted)) {
     std::string cid = wanted;
     std::transform(cid.begin(), cid.end(), cid.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return client::EffectInfo{bundle, cid, "", "", ""};
   }
-  const auto effects = client::scan(bundle, SCAN_DEADLINE, helper);
+  const auto effects = client::scan(bundle, SCAN_DEADLINE, helper, sandbox);
   if (!effects) return std::unexpected("can't list the effects in " + bundle + ": " + effects.error().message);
   if (effects->empty()) return std::unexpected(bundle + " has no audio effects");
   if (wanted.empty()) {

@@ -12,7 +12,9 @@ namespace tidewell_vsthost::tools {
 // `wanted` is a class id (32 hex digits, taken as it is without a scan) or a class name (matched
 // exactly, else in any letter case); empty asks for the bundle's only effect. The reason, listing
 // the effects there are, when it names none or several could be meant.
+// The scan's helper runs in `sandbox`.
 std::expected<client::EffectInfo, std::string> choose_effect(const std::string& bundle, const std::string& wanted,
-                                                             const std::filesystem::path& helper);
+                                                             const std::filesystem::path& helper,
+                                                             const client::Sandbox& sandbox = {});
 
 }  // namespace tidewell_vsthost::tools

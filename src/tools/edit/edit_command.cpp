@@ -12,6 +12,7 @@
 #include "tools/common/atomic_file.hpp"
 #include "tools/common/complain.hpp"
 #include "tools/common/effect_choice.hpp"
+#include "tools/common/sandbox_choice.hpp"
 #include "tools/common/interrupt.hpp"
 #include "tools/common/preset.hpp"
 
@@ -64,6 +65,7 @@ CLI::App* add_edit_command(CLI::App& app, EditArgs& args) {
                    "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
   edit->add_option("--preset", args.preset, "The preset file to restore and save to")->required();
   edit->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  add_sandbox_flag(*edit, args.no_sandbox);
   return edit;
 }
 
@@ -73,7 +75,10 @@ int run_edit(const EditArgs& args) {
     complain(helper_path.error().message);
     return 1;
   }
-  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path);
+  // The preset's folder is written (the preset is saved there) and so is readable.
+  const std::filesystem::path preset_folder = std::filesystem::absolute(args.preset).parent_path();
+  const client::Sandbox sandbox = tool_sandbox(args.no_sandbox, {}, {preset_folder});
+  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path, sandbox);
   if (!effect) {
     complain(effect.error());
     return 1;
@@ -95,6 +100,7 @@ int run_edit(const EditArgs& args) {
   client::Options options;
   options.helper = *helper_path;
   options.max_block = TICK_FRAMES;
+  options.sandbox = sandbox;
   auto helper = client::Helper::start(args.plugin, effect->cid, options);
   if (!helper) {
     complain("couldn't start " + effect->name + ": " + helper.error().message);

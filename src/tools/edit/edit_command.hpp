@@ -13,6 +13,7 @@ struct EditArgs {
   std::string class_name;
   std::string preset;
   std::string helper;
+  bool no_sandbox = false;
 };
 
 // Adds the `edit` command and its options to `app`; they are filled into `args`.

@@ -8,6 +8,7 @@
 #include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
 #include "tools/common/effect_choice.hpp"
+#include "tools/common/sandbox_choice.hpp"
 #include "tools/common/preset.hpp"
 #include "tools/params/parameter_listing.hpp"
 
@@ -29,6 +30,7 @@ CLI::App* add_params_command(CLI::App& app, ParamsArgs& args) {
                      "A preset saved by tidewell edit (of this effect), or a bare state, to load first");
   params->add_flag("--json", args.json, "JSON lines instead of a table");
   params->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  add_sandbox_flag(*params, args.no_sandbox);
   return params;
 }
 
@@ -38,7 +40,8 @@ int run_params(const ParamsArgs& args) {
     complain(helper_path.error().message);
     return 1;
   }
-  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path);
+  const client::Sandbox sandbox = tool_sandbox(args.no_sandbox, {args.state_file});
+  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path, sandbox);
   if (!effect) {
     complain(effect.error());
     return 1;
@@ -57,6 +60,7 @@ int run_params(const ParamsArgs& args) {
 
   client::Options options;
   options.helper = *helper_path;
+  options.sandbox = sandbox;
   auto helper = client::Helper::start(args.plugin, effect->cid, options);
   if (!helper) {
     complain("couldn't start " + label + ": " + helper.error().message);

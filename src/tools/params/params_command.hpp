@@ -14,6 +14,7 @@ struct ParamsArgs {
   std::string state_file;
   std::string helper;
   bool json = false;
+  bool no_sandbox = false;
 };
 
 // Adds the `params` command and its options to `app`; they are filled into `args`.

@@ -7,6 +7,7 @@
 #include "tools/common/complain.hpp"
 #include "tools/common/effect_choice.hpp"
 #include "tools/common/preset.hpp"
+#include "tools/common/sandbox_choice.hpp"
 
 namespace tidewell_vsthost::tools {
 
@@ -17,7 +18,14 @@ client::Options RenderContext::options(int rate) const {
   options.max_block = args.block;
   options.block_deadline = std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0));
   options.errors = args.plugin_output ? client::HelperErrors::inherit : client::HelperErrors::discard;
+  options.sandbox = sandbox();
   return options;
+}
+
+client::Sandbox RenderContext::sandbox() const {
+  std::vector<std::filesystem::path> given{args.in, args.state_file, args.automation};
+  given.insert(given.end(), args.batch.begin(), args.batch.end());
+  return tool_sandbox(args.no_sandbox, given);
 }
 
 RenderSettings RenderContext::settings(int rate) const {
@@ -97,6 +105,7 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
   render->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
   render->add_flag("--plugin-output", args.plugin_output, "Let what the effect prints through on standard error");
   render->add_flag("-q,--quiet", args.quiet, "No progress bar and no summary");
+  add_sandbox_flag(*render, args.no_sandbox);
   return render;
 }
 
@@ -138,7 +147,8 @@ int run_render(const RenderArgs& args) {
     complain(helper.error().message);
     return 1;
   }
-  auto effect = choose_effect(args.plugin, args.class_name, *helper);
+  auto effect = choose_effect(args.plugin, args.class_name, *helper,
+                              tool_sandbox(args.no_sandbox, {args.in, args.state_file, args.automation}));
   if (!effect) {
     complain(effect.error());
     return 1;

@@ -35,6 +35,7 @@ struct RenderArgs {
   double timeout_seconds = 1.0;
   bool quiet = false;
   bool plugin_output = false;
+  bool no_sandbox = false;
 };
 
 // RenderContext: what every file of a render shares once the arguments are checked: the helper, the
@@ -49,6 +50,8 @@ struct RenderContext {
 
   // The helper's options for a file at `rate`.
   client::Options options(int rate) const;
+  // The sandbox the helpers run in: on, with the files given readable, unless --no-sandbox.
+  client::Sandbox sandbox() const;
   // The render settings for a file at `rate` (the tail in frames).
   RenderSettings settings(int rate) const;
   // "Name (Bundle.vst3)", for messages.

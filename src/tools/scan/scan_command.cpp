@@ -12,6 +12,7 @@
 #include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
 #include "tools/common/interrupt.hpp"
+#include "tools/common/sandbox_choice.hpp"
 #include "tools/scan/bundle_search.hpp"
 #include "tools/scan/scan_cache.hpp"
 #include "tools/scan/scan_pool.hpp"
@@ -51,6 +52,7 @@ CLI::App* add_scan_command(CLI::App& app, ScanArgs& args) {
   scan->add_flag("--json", args.json, "Write JSON lines (one per class, one per failed bundle) instead of a table");
   scan->add_flag("--rescan", args.rescan, "Scan every bundle again, whatever the cache holds");
   scan->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  add_sandbox_flag(*scan, args.no_sandbox);
   return scan;
 }
 
@@ -87,7 +89,8 @@ int run_scan(const ScanArgs& args) {
   }
 
   const ScanPlan plan{args.jobs == 0 ? default_jobs() : args.jobs,
-                      std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0)), *helper};
+                      std::chrono::milliseconds(std::llround(args.timeout_seconds * 1000.0)), *helper,
+                      tool_sandbox(args.no_sandbox, {})};
   std::vector<ScanOutcome> fresh = scan_all(to_scan, plan);
   for (std::size_t n = 0; n < fresh.size(); ++n) outcomes[to_scan_at[n]] = std::move(fresh[n]);
 
@@ -101,7 +104,9 @@ int run_scan(const ScanArgs& args) {
     if (const auto failed = cache.save()) complain("the scan cache was not saved: " + *failed);
   }
 
-  const std::string summary = scan_summary(outcomes);
+  // What confined the helpers (the kernel's offer; nothing when none was asked for).
+  const std::string summary = scan_summary(outcomes) + "; sandbox: " +
+                              (args.no_sandbox ? std::string("off") : client::sandbox_offered());
   const bool printed = args.json ? print(scan_json_lines(outcomes)) : print(scan_table(outcomes) + summary + "\n");
   // JSON lines stay all JSON; the summary goes where people look.
   if (args.json) std::fprintf(stderr, "%s\n", summary.c_str());

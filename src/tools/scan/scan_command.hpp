@@ -16,6 +16,7 @@ struct ScanArgs {
   bool json = false;
   bool rescan = false;
   std::string helper;
+  bool no_sandbox = false;
 };
 
 // Adds the `scan` command and its options to `app`; they are filled into `args`.

@@ -26,7 +26,7 @@ std::vector<ScanOutcome> scan_all(const std::vector<std::filesystem::path>& bund
         outcome.transient = true;
         continue;
       }
-      auto found = client::scan(bundles[at].string(), plan.deadline, plan.helper);
+      auto found = client::scan(bundles[at].string(), plan.deadline, plan.helper, plan.sandbox);
       if (found) {
         outcome.classes = std::move(*found);
       } else {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "tidewell/client/sandbox.hpp"
+
 #include "tools/scan/scan_outcome.hpp"
 
 namespace tidewell_vsthost::tools {
@@ -16,6 +18,7 @@ struct ScanPlan {
   unsigned jobs = 1;                      // helpers at once
   std::chrono::milliseconds deadline{15000};  // per bundle; past it the helper is ended: "timed out"
   std::filesystem::path helper;           // empty: found next to this program
+  client::Sandbox sandbox;                // the helpers' sandbox
 };
 
 // Scans every bundle (up to plan.jobs at a time) and gives one outcome per bundle, in the bundles'
