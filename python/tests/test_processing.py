@@ -54,6 +54,7 @@ def test_gain_set_by_text_value_or_state(gain_bundle, how):
         elif how == "value":
             gain.value = MINUS_SIX
         else:
+            gain.value = 0.5  # replaced by the state that comes after it, not sent after the state
             fx.state = gain_state(MINUS_SIX)
         assert gain.value == MINUS_SIX
         assert gain.text == "-6.0 dB"
@@ -78,13 +79,16 @@ def test_ramp_is_sample_accurate_across_blocks(gain_bundle, values):
     np.testing.assert_allclose(out, expected, rtol=1e-6, atol=0)
 
 
-@pytest.mark.parametrize("compensate", [False, True])
-def test_latency_compensation_lines_output_up_with_input(fixture_bundle, compensate):
+@pytest.mark.parametrize("in_place", [False, True], ids=["new-array", "in-place"])
+@pytest.mark.parametrize("compensate", [False, True], ids=["as-is", "compensated"])
+def test_latency_compensation_lines_output_up_with_input(fixture_bundle, compensate, in_place):
     audio = noise((2, 3000)).astype(np.float32)
+    given = audio.copy()
     with tidewell.load(fixture_bundle(), "Delay", block_size=256) as fx:
         assert fx.latency == 512
-        out = fx.process(audio, compensate_latency=compensate)
-    assert out.shape == audio.shape
+        # In place, each reply lands on samples already sent: never on those still to go.
+        out = fx.process(given, compensate_latency=compensate, out=given if in_place else None)
+    assert out.shape == audio.shape and (out is given) == in_place
     if compensate:
         np.testing.assert_array_equal(out, audio)
     else:
@@ -98,6 +102,7 @@ def test_latency_compensation_lines_output_up_with_input(fixture_bundle, compens
         (lambda fx: fx.process(np.zeros((3, 100))), ValueError, "3 channels"),
         (lambda fx: fx.process(np.zeros((100, 2))), ValueError, "audio.T"),
         (lambda fx: fx.process(np.zeros(100, np.int16)), TypeError, "floating point"),
+        (lambda fx: fx.process(np.zeros((2, 100)), out=np.zeros((2, 100))), ValueError, "float32 array of shape"),
         (lambda fx: fx.parameters["Volume"], KeyError, "no parameter titled 'Volume'"),
         (lambda fx: setattr(fx.parameters["Peak"], "value", 0.5), ValueError, "read-only"),
         (lambda fx: setattr(fx.parameters["Gain"], "value", 1.5), ValueError, "from 0 to 1"),

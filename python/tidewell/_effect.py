@@ -398,6 +398,7 @@ class Effect:
         automation: Optional[Automation] = None,
         *,
         compensate_latency: bool = False,
+        out: Optional[np.ndarray] = None,
     ) -> np.ndarray:
         """Runs audio through the effect and returns the result as a new float32 array of the same shape.
 
@@ -415,6 +416,9 @@ class Effect:
 
         With ``compensate_latency`` the effect's latency is fed as silence after the input and dropped from
         the start of the output, so that output sample i lines up with input sample i.
+
+        ``out``, a float32 array of the input's shape, takes the result instead of a new array (and is
+        returned); it may be the input itself.
         """
         with self._lock:
             signal = np.asarray(audio)
@@ -436,7 +440,12 @@ class Effect:
                 left, right = samples[0], samples[1]
             lines = self._lines_of(automation, frames) if automation else []
             self._running_link()
-            out = np.empty(samples.shape, np.float32)
+            if out is None:
+                out = np.empty(samples.shape, np.float32)
+            elif not isinstance(out, np.ndarray) or out.dtype != np.float32 or out.shape != samples.shape:
+                raise ValueError("out must be a float32 array of shape %s" % (samples.shape,))
+            elif not out.flags.writeable:
+                raise ValueError("out must be writable")
             if frames == 0:
                 return out
             if samples.ndim == 2 and samples.shape[0] == 2:
