@@ -2,6 +2,8 @@
 
 import os
 import struct
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -120,3 +122,23 @@ def test_helper_not_found_says_where_it_looked(gain_bundle, tmp_path, monkeypatc
         words = "can't find tidewell-vst .*/usr/local/libexec/tidewell/tidewell-vst.*cmake --install"
     with pytest.raises(tidewell.HelperNotFound, match=words):
         tidewell.load(gain_bundle, helper=helper)
+
+
+def test_a_helper_gone_while_written_to_is_a_failure_even_with_sigpipe_on(tmp_path):
+    # A stand-in helper that stops reading before it says ready, then exits: the first block's write
+    # meets a pipe nobody reads. A program that turned SIGPIPE back on must get the failure, not die of it.
+    stand_in = tmp_path / "stand-in"
+    stand_in.write_text("#!/bin/sh\nexec 0<&-\nprintf '\\006\\014\\000\\000\\000\\000\\000\\000\\000Stand-in'\nexit 3\n")
+    stand_in.chmod(0o755)
+    script = (
+        "import signal, sys, numpy as np, tidewell\n"
+        "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+        "fx = tidewell.load('unused.vst3', '0' * 32, helper=sys.argv[1])\n"
+        "try:\n"
+        "    fx.process(np.zeros((2, 100000)))\n"
+        "except tidewell.EffectCrashed as failure:\n"
+        "    print(fx.name, '|', failure.reason, '|', failure.exit_status)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script, str(stand_in)], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(tidewell.__file__))))
+    assert (done.returncode, done.stdout.strip()) == (0, "Stand-in | it exited with status 3 | 3"), done.stderr

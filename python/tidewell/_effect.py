@@ -129,7 +129,7 @@ class Effect:
         assert to_file is not None and from_file is not None
         link = Link(to_file, from_file)
         self._child, self._link = child, link
-        self._finalizer = weakref.finalize(self, _kill, child, link)
+        self._finalizer = weakref.finalize(self, _let_go, child, link, self.timeouts.exit)
         try:
             tag, at, length = link.receive(time.monotonic() + self.timeouts.start)
         except (Ended, DeadlinePassed, Garbled) as error:
@@ -155,8 +155,11 @@ class Effect:
     def _end(self, failure: TidewellError) -> TidewellError:
         """Kills and reaps the helper if it is still there; every later request gets ``failure``."""
         if self._finalizer is not None:
-            self._finalizer()  # kills, reaps and closes the pipes, once
+            self._finalizer.detach()
             self._finalizer = None
+        if self._child is not None and self._link is not None:
+            self._child.kill_and_reap()
+            self._link.close()
         self._child = self._link = None
         return self._record(failure)
 
@@ -620,8 +623,11 @@ def _restore(bundle: str, cid: str, sample_rate: int, state: Optional[bytes], op
     return effect
 
 
-def _kill(child: Child, link: Link) -> None:
-    """Ends a helper nobody closed (its Effect went away) or one that failed: killed, reaped, pipes closed."""
+def _let_go(child: Child, link: Link, grace: float) -> None:
+    """Ends the helper of an Effect that went away unclosed (or of one left at exit): its input closed, a
+    little time to exit as it would when closed, then killed if still there; reaped either way."""
+    link.close_input()
+    child.wait_until(time.monotonic() + grace)
     child.kill_and_reap()
     link.close()
 

@@ -124,15 +124,31 @@ class Link:
     # -- writing
 
     def send(self, parts: Sequence[object], total: int, deadline: float) -> None:
-        """Writes the buffers ``parts`` (``total`` bytes: one frame, or several) whole."""
+        """Writes the buffers ``parts`` (``total`` bytes: one frame, or several) whole. A helper that has
+        gone away raises no SIGPIPE, whatever this process's handling of it: the write sees EPIPE."""
         if self._to is None:
             raise Ended()
+        if signal.getsignal(signal.SIGPIPE) is signal.SIG_IGN:  # as Python sets it up
+            self._write(parts, total, deadline)
+            return
+        pipe = {signal.SIGPIPE}
+        previous = signal.pthread_sigmask(signal.SIG_BLOCK, pipe)
+        was_pending = signal.SIGPIPE in signal.sigpending()
+        try:
+            self._write(parts, total, deadline)
+        finally:
+            if not was_pending and signal.SIGPIPE in signal.sigpending():
+                signal.sigtimedwait(pipe, 0)  # ours: taken back before it can end the process
+            signal.pthread_sigmask(signal.SIG_SETMASK, previous)
+
+    def _write(self, parts: Sequence[object], total: int, deadline: float) -> None:
+        assert self._to is not None
         while True:
             try:
                 written = os.writev(self._to, parts)
             except BlockingIOError:
                 written = 0
-            except OSError as error:  # EPIPE: it stopped reading (Python ignores SIGPIPE)
+            except OSError as error:  # EPIPE: it stopped reading
                 raise Ended() from error
             if written == total:
                 return
