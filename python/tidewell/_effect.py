@@ -37,6 +37,9 @@ from ._scan import EffectInfo, PathLike, scan
 IN_FLIGHT = 3
 
 _CID = re.compile(r"[0-9A-Fa-f]{32}")
+
+# Effects with a helper, for a forked child to let go of (os.register_at_fork below).
+_LIVE: "weakref.WeakSet[Effect]" = weakref.WeakSet()
 _NO_POINTS = proto.COUNT.pack(0)
 
 Automation = Mapping[Key, Sequence[Tuple[int, Union[float, str]]]]
@@ -130,6 +133,7 @@ class Effect:
         link = Link(to_file, from_file)
         self._child, self._link = child, link
         self._finalizer = weakref.finalize(self, _let_go, child, link, self.timeouts.exit)
+        _LIVE.add(self)
         try:
             tag, at, length = link.receive(time.monotonic() + self.timeouts.start)
         except (Ended, DeadlinePassed, Garbled) as error:
@@ -211,20 +215,35 @@ class Effect:
             self._since_state = since
             self._stale = True
 
-    def close(self) -> None:
-        """Closes the helper's input and gives it ``timeouts.exit`` to exit before killing it."""
+    def close(self) -> Optional[int]:
+        """Closes the helper's input and gives it ``timeouts.exit`` to exit before killing it. The status it
+        exited with (0 when all went well); None when it had to be killed or was not running."""
         with self._lock:
-            self._close()
+            return self._close()
 
-    def _close(self) -> None:
+    def _close(self) -> Optional[int]:
         link, child = self._link, self._child
         if link is None or child is None:
-            return
+            return None
         deadline = time.monotonic() + self.timeouts.exit
         link.close_input()
         link.drop_output_until_end(deadline)
-        child.wait_until(deadline)
+        code = child.wait_until(deadline)
         self._end(EffectClosed("the effect is closed"))
+        return code if code is not None and code >= 0 else None
+
+    def _forsake(self) -> None:
+        """In a forked child: the helper and its pipes are the parent's. The child's copies of the pipes
+        are closed, so that the parent's helper still sees its input end when the parent closes it."""
+        if self._link is None:
+            return
+        if self._finalizer is not None:
+            self._finalizer.detach()
+            self._finalizer = None
+        self._link.close()
+        self._child = self._link = None
+        self._record(EffectClosed("its helper belongs to the process that started it: pickle the effect to "
+                                  "take it to another process"))
 
     def __enter__(self) -> "Effect":
         return self
@@ -621,6 +640,16 @@ def _restore(bundle: str, cid: str, sample_rate: int, state: Optional[bytes], op
     effect._since_state.update(values)
     effect._values.update(values)
     return effect
+
+
+def _forsake_all() -> None:
+    for effect in list(_LIVE):
+        effect._forsake()
+    _LIVE.clear()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forsake_all)
 
 
 def _let_go(child: Child, link: Link, grace: float) -> None:
