@@ -111,9 +111,12 @@ def test_latency_compensation_lines_output_up_with_input(fixture_bundle, compens
         (lambda fx: fx.process(np.zeros(100), {"Peak": [(0, 0.5)]}), ValueError, "read-only"),
         (lambda fx: setattr(fx.parameters["Gain"], "text", "loud"), tidewell.EffectError,
          "it can't read that text as a value"),
+        (lambda fx: (fx.hide_editor(), fx.show_editor()), tidewell.EffectError,
+         "there is no screen to show its window on"),
     ],
 )
-def test_refusals_leave_the_effect_running(gain_bundle, request_, error, words):
+def test_refusals_leave_the_effect_running(gain_bundle, monkeypatch, request_, error, words):
+    monkeypatch.delenv("DISPLAY", raising=False)  # the helper has no screen for the editor
     with tidewell.load(gain_bundle, STEREO_GAIN_CID) as fx:
         with pytest.raises(error, match=words):
             request_(fx)
