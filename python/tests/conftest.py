@@ -17,7 +17,8 @@ BUILD = Path(os.environ.get("TIDEWELL_BUILD", REPO / "build" / "default"))
 HELPER = Path(os.environ.get("TIDEWELL_HELPER", BUILD / "src" / "tidewell-vst"))
 GAIN_BUNDLE = BUILD / "examples" / "TidewellGain.vst3"
 FIXTURE_LIBRARY = BUILD / "tests" / "fixtures" / "effect" / "effect_fixture.so"
-BUILD_HINT = "cmake --preset default && cmake --build --preset default --target tidewell-vst tidewell_examples tidewell_fixtures"
+BUILD_HINT = ("cmake --preset default && "
+              "cmake --build --preset default --target tidewell-vst tidewell_examples tidewell_fixtures")
 
 STEREO_GAIN_CID = "BE2E0A9121BD9807C3EB818A0B8E437E"
 

@@ -128,7 +128,8 @@ def test_a_helper_gone_while_written_to_is_a_failure_even_with_sigpipe_on(tmp_pa
     # A stand-in helper that stops reading before it says ready, then exits: the first block's write
     # meets a pipe nobody reads. A program that turned SIGPIPE back on must get the failure, not die of it.
     stand_in = tmp_path / "stand-in"
-    stand_in.write_text("#!/bin/sh\nexec 0<&-\nprintf '\\006\\014\\000\\000\\000\\000\\000\\000\\000Stand-in'\nexit 3\n")
+    ready = "\\006\\014\\000\\000\\000\\000\\000\\000\\000Stand-in"  # tag 6, 12 bytes: latency 0, the name
+    stand_in.write_text("#!/bin/sh\nexec 0<&-\nprintf '%s'\nexit 3\n" % ready)
     stand_in.chmod(0o755)
     script = (
         "import signal, sys, numpy as np, tidewell\n"
@@ -142,3 +143,24 @@ def test_a_helper_gone_while_written_to_is_a_failure_even_with_sigpipe_on(tmp_pa
     done = subprocess.run([sys.executable, "-c", script, str(stand_in)], capture_output=True, text=True, timeout=60,
                           env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(tidewell.__file__))))
     assert (done.returncode, done.stdout.strip()) == (0, "Stand-in | it exited with status 3 | 3"), done.stderr
+
+
+@pytest.mark.parametrize("expected", ["environment", "path", "prefix"])
+def test_helper_search_order(tmp_path, monkeypatch, expected):
+    # A stand-in helper in each place, those before the expected one taken away.
+    places = {
+        "environment": tmp_path / "env" / "tidewell-vst",
+        "path": tmp_path / "bin" / "tidewell-vst",
+        "prefix": tmp_path / "prefix" / "libexec" / "tidewell" / "tidewell-vst",
+    }
+    for path in places.values():
+        path.parent.mkdir(parents=True)
+        path.write_text("#!/bin/sh\n")
+        path.chmod(0o755)
+    monkeypatch.setattr(sys, "prefix", str(tmp_path / "prefix"))
+    monkeypatch.setenv("PATH", str(places["path"].parent) if expected != "prefix" else str(tmp_path))
+    if expected == "environment":
+        monkeypatch.setenv("TIDEWELL_HELPER", str(places["environment"]))
+    else:
+        monkeypatch.delenv("TIDEWELL_HELPER")
+    assert tidewell.find_helper() == str(places[expected])

@@ -146,7 +146,8 @@ class Effect:
             # It said why and exits with status 1: wait for that status, so the caller gets both.
             link.close_input()
             code = child.wait_until(time.monotonic() + self.timeouts.exit)
-            raise self._end(EffectError(payload.decode("utf-8", "replace"), code if code is not None and code >= 0 else None))
+            status = code if code is not None and code >= 0 else None
+            raise self._end(EffectError(payload.decode("utf-8", "replace"), status))
         ready = proto.ready_of(payload) if tag == proto.READY else None
         if ready is None:
             raise self._end(_garbled())
