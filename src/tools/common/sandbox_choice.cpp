@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
+#include <string_view>
+
 namespace tidewell_vsthost::tools {
 namespace {
 
@@ -16,6 +19,25 @@ std::vector<std::filesystem::path> nameable(const std::vector<std::filesystem::p
   return out;
 }
 
+// The colon-separated paths of an environment variable the person set.
+std::vector<std::filesystem::path> from_environment(const char* name) {
+  std::vector<std::filesystem::path> paths;
+  const char* value = std::getenv(name);
+  std::string_view list = value == nullptr ? std::string_view() : value;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    if (const auto path = list.substr(0, colon); !path.empty()) paths.emplace_back(path);
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return paths;
+}
+
+std::vector<std::filesystem::path> joined(std::vector<std::filesystem::path> given, const char* variable) {
+  for (auto& path : from_environment(variable)) given.push_back(std::move(path));
+  return given;
+}
+
 }  // namespace
 
 void add_sandbox_flag(CLI::App& command, bool& off) {
@@ -27,7 +49,9 @@ void add_sandbox_flag(CLI::App& command, bool& off) {
 client::Sandbox tool_sandbox(bool off, const std::vector<std::filesystem::path>& read,
                              const std::vector<std::filesystem::path>& write) {
   if (off) return client::Sandbox{client::SandboxMode::off, {}, {}};
-  return client::Sandbox{client::SandboxMode::on, nameable(read), nameable(write)};
+  // What the person allows through the helper's own variables is allowed as well.
+  return client::Sandbox{client::SandboxMode::on, nameable(joined(read, "TIDEWELL_SANDBOX_READ")),
+                         nameable(joined(write, "TIDEWELL_SANDBOX_WRITE"))};
 }
 
 }  // namespace tidewell_vsthost::tools

@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 // The cache goes to the test's own folder, never to the user's.
 std::string cache_env(const TempDir& dir) { return "XDG_CACHE_HOME=" + (dir / "cache"); }
 
+// The call log's folder, written by the fixtures from inside the helpers' sandbox.
+std::string log_allowed(const CallLogFile& log) {
+  return "TIDEWELL_SANDBOX_WRITE=" + fs::path(log.path()).parent_path().string();
+}
+
 // A bundle around its own copy of a factory variant, so that touching its library touches no other.
 std::string make_copied_bundle(const TempDir& dir, const std::string& name, const std::string& variant) {
   const fs::path bundle = dir.path() / "plugins" / name;
@@ -89,7 +94,9 @@ TEST(ScanCommand, BadBundlesAreNamedAndTheScanEndsWithEveryGoodClass) {
   std::ofstream(dir / "plugins/readme.txt") << "not a bundle either, and not named like one\n";
 
   const CallLogFile log;
-  const auto first = tidewell({"scan", "--json", "--timeout", "2", "-j", "3", dir / "plugins"}, {cache_env(dir), log.env_entry()});
+  // The fixtures log their loads: the log's folder is allowed to the sandboxed helpers.
+  const auto first = tidewell({"scan", "--json", "--timeout", "2", "-j", "3", dir / "plugins"},
+                              {cache_env(dir), log.env_entry(), log_allowed(log)});
   ASSERT_FALSE(first.timed_out) << "the scan ended";
   EXPECT_EQ(first.status, 1) << first.err;
   const Listing listing = listing_of(first.out);
@@ -105,7 +112,7 @@ TEST(ScanCommand, BadBundlesAreNamedAndTheScanEndsWithEveryGoodClass) {
 
   // Failures are remembered with the rest: the hang is not waited for again and nothing is loaded.
   fs::remove(log.path());
-  const auto second = tidewell({"scan", "--timeout", "2", dir / "plugins"}, {cache_env(dir), log.env_entry()});
+  const auto second = tidewell({"scan", "--timeout", "2", dir / "plugins"}, {cache_env(dir), log.env_entry(), log_allowed(log)});
   ASSERT_FALSE(second.timed_out);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(loads_in(log), 0u);
@@ -123,7 +130,7 @@ TEST(ScanCommand, TheCacheSparesUnchangedBundlesAndATouchedLibraryIsScannedAgain
   const auto scan = [&](const CallLogFile& log, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"scan", dir / "plugins"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto exit = tidewell(args, {cache_env(dir), log.env_entry()});
+    auto exit = tidewell(args, {cache_env(dir), log.env_entry(), log_allowed(log)});
     EXPECT_EQ(exit.status, 0) << exit.err;
     return exit;
   };
