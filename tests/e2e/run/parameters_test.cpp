@@ -419,6 +419,22 @@ TEST(RunParameters, TheParentsValuesReachTheControllerOnTheMainThreadBeforeAStat
   hosted.expect_clean_end();
 }
 
+TEST(RunParameters, ARestoredStateIsNotUndoneByValuesTheParentGaveBeforeIt) {
+  Hosted hosted("Params");
+  hosted.ready();
+  HelperClient& client = hosted.client();
+  const std::vector<float> one{0.0f};
+  changed_block(client, 1, one, one, {{params::SIZE, 0, 0.9}, {params::MODE, 0, 1.0}});
+  const std::string saved = "10=0.2 11=0.5 12=0.25 13=1 14=0";
+  EXPECT_EQ(client.request(tag::SET_STATE, state_payload(params_state(DEFAULTS, saved), "")), done_frame());
+  // Both sides now hold the restored values, before and after the next block.
+  EXPECT_EQ(state_part(client), params_state(saved, saved));
+  changed_block(client, 2, one, one, {});
+  EXPECT_EQ(listed(client)[0].value, 0.2);
+  EXPECT_EQ(state_part(client), params_state(saved, saved));
+  hosted.expect_clean_end();
+}
+
 TEST(RunParameters, APlainBlockStaysAsItWasAndPointsDoNotOutliveTheirBlock) {
   Hosted hosted("Params");
   hosted.ready();
