@@ -103,6 +103,9 @@ class RequestServer {
   bool set_state(std::span<const std::uint8_t> payload) {
     const auto parts = proto::state_of(payload);
     if (!parts) return out_.write_frame(proto::reply::ERROR, "not a state");
+    // Values the parent gave before this state must reach the controller before it, not after: once
+    // restored, a stale one would leave the controller disagreeing with the processor.
+    parameters_.settle_parent_values();
     const auto restored = instance_.set_state(parts->component, parts->controller);
     return restored ? out_.write_frame(proto::reply::DONE, std::span<const std::uint8_t>())
                     : out_.write_frame(proto::reply::ERROR, restored.error());

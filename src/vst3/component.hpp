@@ -85,8 +85,8 @@ class IEditController : public IPluginBase {
   virtual ParamValue getParamNormalized(ParamID id) = 0;
   // [main thread] the latest value of each output parameter the processor reported, pulled by the
   // editor's meter timer while the editor is shown; and of each parameter the parent moved in a
-  // block, with those pulls, before a state is fetched and before a parameters request. Never once
-  // teardown has begun.
+  // block, with those pulls, before a state is fetched or set and before a parameters request. Never
+  // once teardown has begun.
   virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
   // [main thread] creation gives it our handler (after connecting); teardown takes it back with null.
   virtual tresult setComponentHandler(IComponentHandler* handler) = 0;

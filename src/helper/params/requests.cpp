@@ -111,7 +111,7 @@ std::expected<std::span<const proto::Point>, std::string> ParameterRequests::poi
 void ParameterRequests::settle_parent_values() {
   const auto& parents = shared_->parent_values();
   if (!parents || !parents->pending()) return;
-  // Past the deadline the state is fetched all the same: the processor's part holds the values.
+  // Past the deadline the state is fetched or set all the same: the processor has the values.
   (void)on_main_thread([parents] {
     parents->deliver();
     return true;

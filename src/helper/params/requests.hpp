@@ -37,8 +37,8 @@ class ParameterRequests {
   // come grouped by id (ids ascending), each id's in the order given; decoded into storage this
   // object keeps: allocates only when a block has more points than any before it.
   std::expected<std::span<const proto::Point>, std::string> points_of(const proto::ChangedBlock& block);
-  // Serving thread, before a state is fetched: the parent's values reach the controller first (or the
-  // deadline passes).
+  // Serving thread, before a state is fetched or set: the parent's values reach the controller first
+  // (or the deadline passes).
   void settle_parent_values();
 
  private:
