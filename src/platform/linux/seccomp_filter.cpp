@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 namespace tidewell_vsthost::platform::linux_sandbox {
 namespace {
@@ -20,6 +21,14 @@ constexpr const char* DENIED[] = {"ptrace",        "process_vm_readv", "process_
 // and device interfaces). Unix sockets stay: the X server is reached through one.
 constexpr int DENIED_FAMILIES[] = {AF_INET, AF_INET6, AF_PACKET, AF_NETLINK};
 
+// Address-sanitizer builds (the tests') check for leaks as the process ends, attaching to it with
+// ptrace: there ptrace stays allowed, or every sandboxed helper would end in the checker's error.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LEAK_CHECKER = true;
+#else
+constexpr bool LEAK_CHECKER = false;
+#endif
+
 struct Release {
   void operator()(void* context) const noexcept { seccomp_release(context); }
 };
@@ -31,6 +40,7 @@ bool load_seccomp_filter() noexcept {
   if (!filter) return false;
   const std::uint32_t refuse = SCMP_ACT_ERRNO(EPERM);
   for (const char* name : DENIED) {
+    if (LEAK_CHECKER && std::string_view(name) == "ptrace") continue;
     const int call = seccomp_syscall_resolve_name(name);
     // A call this architecture lacks needs no rule.
     if (call != __NR_SCMP_ERROR && seccomp_rule_add(filter.get(), refuse, call, 0) != 0) return false;
