@@ -259,27 +259,26 @@ Result<std::vector<OutputValue>> Helper::process(std::span<float> left, std::spa
   return outputs;
 }
 
-Result<> Helper::send_block(std::span<const float> left, std::span<const float> right) {
+Result<> Helper::check_block(std::size_t left, std::size_t right) const {
   if (!running_) {
     return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
   }
-  if (left.size() != right.size() || left.size() > running_->max_block) {
+  if (left != right || left > running_->max_block) {
     return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
                                                                    std::to_string(running_->max_block) + " samples"));
   }
+  return {};
+}
+
+Result<> Helper::send_block(std::span<const float> left, std::span<const float> right) {
+  if (auto fits = check_block(left.size(), right.size()); !fits) return fits;
   const std::uint32_t cookie = ++cookie_;
   if (!input_closed_) proto::write_block(running_->request, cookie, left, right);
   return send_encoded(proto::request::BLOCK, left.size(), cookie);
 }
 
 Result<> Helper::send_block(std::span<const float> left, std::span<const float> right, std::span<const Point> changes) {
-  if (!running_) {
-    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
-  }
-  if (left.size() != right.size() || left.size() > running_->max_block) {
-    return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
-                                                                   std::to_string(running_->max_block) + " samples"));
-  }
+  if (auto fits = check_block(left.size(), right.size()); !fits) return fits;
   const std::uint32_t cookie = ++cookie_;
   if (!input_closed_) proto::write_changed_block(running_->request, cookie, left, right, changes);
   return send_encoded(proto::request::CHANGED_BLOCK, left.size(), cookie);

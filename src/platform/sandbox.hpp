@@ -27,10 +27,6 @@ struct Confinement {
   bool abstract_sockets = false;  // no abstract unix sockets beyond it (ABI 6; not with a local X display)
   bool filter = false;       // the seccomp filter
   std::string private_temp;  // the private temporary folder TMPDIR names, or empty
-
-  // "Landlock ABI 7: files, TCP, signals, abstract sockets; seccomp filter", or "none".
-  // (Linux: landlock/describe.hpp.)
-  std::string text() const;
 };
 
 // Main thread, before any plug-in code runs and before any other thread exists: confines this
@@ -40,8 +36,5 @@ std::expected<Confinement, std::string> confine(const SandboxRequest& request);
 
 // Any thread, as the process ends: removes the private temporary folder and what is in it.
 void remove_private_temp() noexcept;
-
-// Any thread: what this kernel would give, without confining anything.
-Confinement offered_confinement();
 
 }  // namespace tidewell_vsthost::platform

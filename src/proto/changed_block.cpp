@@ -16,10 +16,24 @@ T at(const std::uint8_t* bytes) noexcept {
   return value;
 }
 
-// The size of cookie, count and both channels of n samples, when it can be formed without overflow.
-std::optional<std::size_t> head_size(std::uint64_t n, std::size_t limit) noexcept {
-  if (n > (limit - 2 * WORD) / 8) return std::nullopt;
-  return static_cast<std::size_t>(2 * WORD + 8 * n);
+// Layout: where the parts of a request or a reply lie: cookie, count and both channels of n samples
+// (the head), then a count and that many records (the tail's records begin after the count).
+struct Layout {
+  std::uint32_t n = 0;
+  std::size_t head = 0;
+};
+
+// The layout of `bytes` when its counts add up exactly with records of `record_size` bytes; the
+// sizes are formed without overflow.
+std::optional<Layout> layout_of(std::span<const std::uint8_t> bytes, std::size_t record_size) noexcept {
+  if (bytes.size() < 3 * WORD) return std::nullopt;
+  const auto n = at<std::uint32_t>(bytes.data() + WORD);
+  if (n > (bytes.size() - 3 * WORD) / 8) return std::nullopt;
+  const std::size_t head = 2 * WORD + 8 * std::size_t{n};
+  const auto count = at<std::uint32_t>(bytes.data() + head);
+  const std::size_t rest = bytes.size() - head - WORD;
+  if (rest % record_size != 0 || rest / record_size != count) return std::nullopt;
+  return Layout{n, head};
 }
 
 }  // namespace
@@ -31,17 +45,12 @@ Point ChangedBlock::point(std::size_t index) const noexcept {
 
 std::optional<ChangedBlock> changed_block_of(Payload& payload) noexcept {
   const std::span<std::uint8_t> bytes = payload.bytes();
-  if (bytes.size() < 3 * WORD) return std::nullopt;
-  const auto n = at<std::uint32_t>(bytes.data() + WORD);
-  const auto head = head_size(n, bytes.size() - WORD);
-  if (!head) return std::nullopt;
-  const auto count = at<std::uint32_t>(bytes.data() + *head);
-  const std::size_t rest = bytes.size() - *head - WORD;
-  if (rest % POINT_SIZE != 0 || rest / POINT_SIZE != count) return std::nullopt;
+  const auto layout = layout_of(bytes, POINT_SIZE);
+  if (!layout) return std::nullopt;
   // Cookie and count take exactly two floats' places, so both channels start float-aligned.
   const std::span<float> floats = payload.floats();
-  return ChangedBlock{at<std::uint32_t>(bytes.data()), floats.subspan(2, n), floats.subspan(2 + n, n),
-                      bytes.first(*head), bytes.subspan(*head + WORD)};
+  return ChangedBlock{at<std::uint32_t>(bytes.data()), floats.subspan(2, layout->n), floats.subspan(2 + layout->n, layout->n),
+                      bytes.first(layout->head), bytes.subspan(layout->head + WORD)};
 }
 
 void write_changed_block(std::vector<std::uint8_t>& out, std::uint32_t cookie, std::span<const float> left,
@@ -86,16 +95,11 @@ OutputValue ChangedReply::output(std::size_t index) const noexcept {
 
 std::optional<ChangedReply> changed_reply_of(const Payload& payload) noexcept {
   const std::span<const std::uint8_t> bytes = payload.bytes();
-  if (bytes.size() < 3 * WORD) return std::nullopt;
-  const auto n = at<std::uint32_t>(bytes.data() + WORD);
-  const auto head = head_size(n, bytes.size() - WORD);
-  if (!head) return std::nullopt;
-  const auto count = at<std::uint32_t>(bytes.data() + *head);
-  const std::size_t rest = bytes.size() - *head - WORD;
-  if (rest % OUTPUT_VALUE_SIZE != 0 || rest / OUTPUT_VALUE_SIZE != count) return std::nullopt;
+  const auto layout = layout_of(bytes, OUTPUT_VALUE_SIZE);
+  if (!layout) return std::nullopt;
   const std::span<const float> floats = payload.floats();
-  return ChangedReply{at<std::uint32_t>(bytes.data()), floats.subspan(2, n), floats.subspan(2 + n, n),
-                      bytes.subspan(*head + WORD)};
+  return ChangedReply{at<std::uint32_t>(bytes.data()), floats.subspan(2, layout->n),
+                      floats.subspan(2 + layout->n, layout->n), bytes.subspan(layout->head + WORD)};
 }
 
 }  // namespace tidewell_vsthost::proto

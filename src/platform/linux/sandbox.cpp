@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "landlock/describe.hpp"
 #include "landlock/landlock.hpp"
 #include "platform/linux/landlock_ruleset.hpp"
 #include "platform/linux/seccomp_filter.hpp"
@@ -81,21 +80,6 @@ int remove_entry(const char* path, const struct stat*, int type, FTW*) {
 }
 
 }  // namespace
-
-std::string Confinement::text() const {
-  return landlock::describe(files ? landlock_abi : 0, abstract_sockets, filter);
-}
-
-Confinement offered_confinement() {
-  Confinement offered;
-  offered.landlock_abi = landlock::abi_version();
-  offered.files = offered.landlock_abi >= 1;
-  offered.tcp = offered.landlock_abi >= 4;
-  offered.signals = offered.landlock_abi >= 6;
-  offered.abstract_sockets = offered.landlock_abi >= 6 && !local_x_display();
-  offered.filter = true;  // seccomp filters are in every kernel this runs on
-  return offered;
-}
 
 std::expected<Confinement, std::string> confine(const SandboxRequest& request) {
   const int abi = landlock::abi_version();

@@ -5,10 +5,6 @@
 
 namespace tidewell_vsthost::platform {
 
-std::string Confinement::text() const { return "none"; }
-
-Confinement offered_confinement() { return {}; }
-
 std::expected<Confinement, std::string> confine(const SandboxRequest& request) {
   if (request.strict) {
     return std::unexpected<std::string>(

@@ -115,6 +115,8 @@ class Helper {
   Result<> launch();
   Result<> exchange(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline,
                     std::uint8_t reply);
+  // A block of these channel lengths can be sent now; else why not.
+  Result<> check_block(std::size_t left, std::size_t right) const;
   Result<> send_encoded(std::uint8_t tag, std::size_t samples, std::uint32_t cookie);
   Result<> send_request(std::uint8_t tag, std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline);
   Result<> await_reply(std::uint8_t reply, std::chrono::milliseconds deadline);
