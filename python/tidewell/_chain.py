@@ -19,7 +19,7 @@ def _in_member(failure: TidewellError, index: int, effect: Effect) -> TidewellEr
     """The member's failure, of the same kind, its reason naming the member; ``member`` is its index."""
     named = type(failure)("effect %d of the chain (%s): %s" % (index + 1, effect.name, failure.reason),
                           failure.exit_status)
-    named.member = index  # type: ignore[attr-defined]
+    named.member = index
     return named
 
 
