@@ -122,14 +122,6 @@ def run(stages: List[Stage], left: Samples, right: Samples, frames: int, skip: i
     refused: Optional[StageFailed] = None
     at = 0
     doing = 0  # the stage being written to or read from, for a failure to name
-    poller = select.poll()
-    by_fd = {}
-    for i, stage in enumerate(stages):
-        fd = stage.link.output_fd
-        assert fd is not None
-        poller.register(fd, select.POLLIN)
-        by_fd[fd] = i
-
     def may_take(i: int) -> bool:
         """Stage i has a reply due and somewhere for it to go."""
         return bool(stages[i].sent) and (i == last or refused is not None or len(stages[i + 1].sent) < IN_FLIGHT)
@@ -186,11 +178,17 @@ def run(stages: List[Stage], left: Samples, right: Samples, frames: int, skip: i
                 break
             if progressed:
                 continue
-            # Nothing has arrived: wait for any stage that may take a reply, until the first deadline.
+            # Nothing has arrived: wait for the stages that may take a reply (only those: another's reply
+            # would wake this at once, again and again), until the first deadline.
             waiting = [i for i in range(len(stages)) if may_take(i)]
             first = min(waiting, key=lambda i: stages[i].deadline)
-            left_ms = stages[first].deadline - time.monotonic()
-            if left_ms > 0 and poller.poll(int(left_ms * 1000) + 1):
+            poller = select.poll()
+            for i in waiting:
+                fd = stages[i].link.output_fd
+                assert fd is not None
+                poller.register(fd, select.POLLIN)
+            left_s = stages[first].deadline - time.monotonic()
+            if left_s > 0 and poller.poll(int(left_s * 1000) + 1):
                 continue
             if time.monotonic() < stages[first].deadline:
                 continue
