@@ -213,6 +213,7 @@ def _read_out(stages: List[Stage], failed: int) -> None:
     for i, stage in enumerate(stages):
         if i == failed or not stage.session.running:
             continue
+        stage.since = time.monotonic()  # a stage held back may not have been waited on for a while
         try:
             while stage.sent:
                 try:
