@@ -101,7 +101,8 @@ def main() -> int:
                                       dashboard_address=None, silence_logs=logging.CRITICAL) as cluster, \
                 distributed.Client(cluster) as client:
             ready = time.perf_counter()
-            futures = client.map(render, [fx] * len(arrays), arrays, pure=False)
+            data = client.scatter(arrays)  # the arrays sent to the workers once, ahead of the tasks
+            futures = client.map(render, [fx] * len(arrays), data, pure=False)
             results["Dask cluster"] = client.gather(futures)
         print("%-18s start %6.3f s, batch %6.3f s" % ("Dask cluster", ready - started, time.perf_counter() - ready))
 
