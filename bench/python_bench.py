@@ -59,7 +59,7 @@ def main() -> int:
     rng = np.random.default_rng(1)
     audio = rng.uniform(-0.5, 0.5, (2, frames)).astype(np.float32)
     print("%.1f minutes of stereo at 48 kHz (%d frames) in blocks of %d, %d in flight; %d runs each"
-          % (args.minutes, frames, args.block, tidewell._effect.IN_FLIGHT, args.runs))
+          % (args.minutes, frames, args.block, tidewell._pipeline.IN_FLIGHT, args.runs))
 
     cpp, cpp_cpu = [], []
     python = {"new array": [], "out=": []}

@@ -28,9 +28,15 @@ def _needs(path: Path) -> None:
         pytest.skip("%s is not built (%s; or set TIDEWELL_BUILD / TIDEWELL_HELPER)" % (path, BUILD_HINT))
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "no_helper: the test starts no helper (it runs without a build)")
+
+
 @pytest.fixture(autouse=True)
-def helper(monkeypatch):
+def helper(request, monkeypatch):
     """Every test finds the built helper through TIDEWELL_HELPER, as a user's program would."""
+    if request.node.get_closest_marker("no_helper"):
+        return None
     _needs(HELPER)
     monkeypatch.setenv("TIDEWELL_HELPER", str(HELPER))
     return str(HELPER)

@@ -145,22 +145,29 @@ def test_a_helper_gone_while_written_to_is_a_failure_even_with_sigpipe_on(tmp_pa
     assert (done.returncode, done.stdout.strip()) == (0, "Stand-in | it exited with status 3 | 3"), done.stderr
 
 
-@pytest.mark.parametrize("expected", ["environment", "path", "prefix"])
+@pytest.mark.parametrize("expected", ["environment", "package", "path", "prefix"])
 def test_helper_search_order(tmp_path, monkeypatch, expected):
     # A stand-in helper in each place, those before the expected one taken away.
+    order = ["environment", "package", "path", "prefix"]
     places = {
         "environment": tmp_path / "env" / "tidewell-vst",
+        "package": tmp_path / "site" / "tidewell" / "bin" / "tidewell-vst",
         "path": tmp_path / "bin" / "tidewell-vst",
         "prefix": tmp_path / "prefix" / "libexec" / "tidewell" / "tidewell-vst",
     }
-    for path in places.values():
+    for place, path in places.items():
+        if order.index(place) < order.index(expected) and place != "environment":
+            continue  # the environment is taken away below, by leaving the variable unset
         path.parent.mkdir(parents=True)
         path.write_text("#!/bin/sh\n")
         path.chmod(0o755)
     monkeypatch.setattr(sys, "prefix", str(tmp_path / "prefix"))
-    monkeypatch.setenv("PATH", str(places["path"].parent) if expected != "prefix" else str(tmp_path))
+    monkeypatch.setattr(tidewell._locate, "packaged_helper", lambda: str(places["package"]))
+    monkeypatch.setenv("PATH", str(places["path"].parent))
     if expected == "environment":
         monkeypatch.setenv("TIDEWELL_HELPER", str(places["environment"]))
     else:
         monkeypatch.delenv("TIDEWELL_HELPER")
     assert tidewell.find_helper() == str(places[expected])
+    # An explicit helper= wins over every place.
+    assert tidewell.find_helper(str(places["environment"])) == str(places["environment"])

@@ -15,7 +15,11 @@ Presets are VST 3 preset files (``.vstpreset``), which every VST 3 host reads an
 and the two states without an effect.
 """
 
-from ._effect import Automation, Effect, Timeouts, load
+from ._automation import Automation
+from ._chain import Chain
+from ._effect import Effect
+from ._load import load
+from ._options import Timeouts
 from ._errors import EffectClosed, EffectCrashed, EffectError, EffectTimeout, HelperNotFound, TidewellError
 from ._locate import find_helper
 from ._parameters import Parameter, Parameters
@@ -26,6 +30,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "Automation",
+    "Chain",
     "Effect",
     "EffectClosed",
     "EffectCrashed",

@@ -10,10 +10,12 @@ class TidewellError(Exception):
 
     ``reason`` is the text to show as it is ("it crashed (segmentation fault)", the helper's own
     error text, ...); ``exit_status`` is the status the helper exited with, when it exited by itself;
-    ``helper_ended`` is true when the helper is gone and ``Effect.restart()`` must come first.
+    ``helper_ended`` is true when the helper is gone and ``Effect.restart()`` must come first; ``member``
+    is the index of the effect that failed when a Chain's request failed (None otherwise).
     """
 
     helper_ended = False
+    member: Optional[int] = None
 
     def __init__(self, reason: str, exit_status: Optional[int] = None) -> None:
         super().__init__(reason)

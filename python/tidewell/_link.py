@@ -14,7 +14,7 @@ import signal
 import subprocess
 import threading
 import time
-from typing import BinaryIO, Dict, List, Optional, Sequence, Tuple
+from typing import IO, Any, Dict, List, Optional, Sequence, Tuple
 
 from ._protocol import HEADER, MAX_REPLY, SANDBOX_LINE
 
@@ -77,7 +77,7 @@ class Child:
         if errors is not None:
             threading.Thread(target=self._relay, args=(errors,), name="tidewell-errors", daemon=True).start()
 
-    def _relay(self, errors: BinaryIO) -> None:
+    def _relay(self, errors: IO[bytes]) -> None:
         """The relay's thread: until the helper (and whatever it started) lets go of the pipe."""
         with errors:
             # Lines of at most 64 KiB: a plug-in that never ends a line costs no more than that.
@@ -126,10 +126,10 @@ class Link:
     """The parent's ends of a running helper's standard input and output, carrying whole frames both ways.
     Owns both descriptors and the bytes read but not yet taken as frames."""
 
-    def __init__(self, to_file: BinaryIO, from_file: BinaryIO) -> None:
+    def __init__(self, to_file: IO[bytes], from_file: IO[bytes]) -> None:
         # The files own the descriptors (closed once, by close_input and close); the link uses them raw.
-        self._to_file: Optional[BinaryIO] = to_file
-        self._from_file: Optional[BinaryIO] = from_file
+        self._to_file: Optional[IO[bytes]] = to_file
+        self._from_file: Optional[IO[bytes]] = from_file
         to_fd, from_fd = to_file.fileno(), from_file.fileno()
         self._to: Optional[int] = to_fd
         self._from: Optional[int] = from_fd
@@ -152,7 +152,7 @@ class Link:
 
     # -- writing
 
-    def send(self, parts: Sequence[object], total: int, deadline: float) -> None:
+    def send(self, parts: Sequence[Any], total: int, deadline: float) -> None:
         """Writes the buffers ``parts`` (``total`` bytes: one frame, or several) whole. A helper that has
         gone away raises no SIGPIPE, whatever this process's handling of it: the write sees EPIPE."""
         if self._to is None:
@@ -170,7 +170,7 @@ class Link:
                 signal.sigtimedwait(pipe, 0)  # ours: taken back before it can end the process
             signal.pthread_sigmask(signal.SIG_SETMASK, previous)
 
-    def _write(self, parts: Sequence[object], total: int, deadline: float) -> None:
+    def _write(self, parts: Sequence[Any], total: int, deadline: float) -> None:
         assert self._to is not None
         while True:
             try:
@@ -187,7 +187,7 @@ class Link:
                 self._wait_to_write(deadline)
 
     @staticmethod
-    def _rest(parts: Sequence[object], skip: int) -> List[memoryview]:
+    def _rest(parts: Sequence[Any], skip: int) -> List[memoryview]:
         rest = []
         for part in parts:
             view = _bytes_view(part)
@@ -240,6 +240,32 @@ class Link:
             else:
                 self._room_for(5)
             self._fill(deadline)
+
+    @property
+    def output_fd(self) -> Optional[int]:
+        """The descriptor replies are read from (for a poll over several links); None once closed."""
+        return self._from
+
+    def frame_arrived(self) -> bool:
+        """Whether a whole frame is there for ``receive`` to take at once, after reading what has arrived
+        without waiting. Raises Ended when the output has ended, Garbled for a length no reply has."""
+        for attempt in range(2):
+            have = self._end - self._start
+            need = 5
+            if have >= 5:
+                _, length = HEADER.unpack_from(self.buf, self._start)
+                if length > MAX_REPLY:
+                    raise Garbled()
+                need = 5 + length
+                if have >= need:
+                    return True
+            if attempt == 0:
+                self._room_for(need)
+                try:
+                    self._fill(time.monotonic(), wait=False)
+                except DeadlinePassed:
+                    return False
+        return False
 
     def take_waiting(self, tag: int) -> bool:
         """Takes an empty frame with this tag (a change notice) when it is next and has arrived, without waiting."""

@@ -13,10 +13,16 @@ HELPER_NAME = "tidewell-vst"
 HELPER_ENV = "TIDEWELL_HELPER"
 
 INSTALL_HINT = (
-    "build and install it from the tidewell-vst sources (cmake -S . -B build/release && "
+    "install the package from the tidewell-vst sources' root (pip install .), which builds the helper into it; "
+    "or build and install the helper from them (cmake -S . -B build/release && "
     "cmake --build build/release && sudo cmake --install build/release --prefix /usr/local), "
     "or name it with helper= or " + HELPER_ENV
 )
+
+
+def packaged_helper() -> str:
+    """Where a package built with the helper inside carries it (from the repository's root: pip install .)."""
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "bin", HELPER_NAME)
 
 
 def _is_program(path: str) -> bool:
@@ -34,8 +40,8 @@ def _installed_candidates() -> List[str]:
 
 
 def find_helper(helper: Optional[str] = None) -> str:
-    """The helper's path: ``helper`` when given, else ``$TIDEWELL_HELPER``, else ``tidewell-vst`` on
-    ``PATH``, else the installed layout (``<prefix>/libexec/tidewell/tidewell-vst`` for ``sys.prefix``,
+    """The helper's path: ``helper`` when given, else ``$TIDEWELL_HELPER``, else the one inside this package
+    (when it was built with it), else ``tidewell-vst`` on ``PATH``, else the installed layout (``<prefix>/libexec/tidewell/tidewell-vst`` for ``sys.prefix``,
     ``/usr/local`` and ``/usr``). A path given by the caller or the environment is taken as it is: when
     it is no program, that is the error, and nothing else is tried.
 
@@ -51,6 +57,9 @@ def find_helper(helper: Optional[str] = None) -> str:
         if _is_program(from_env):
             return from_env
         raise HelperNotFound("%s isn't a program that can be run (named by %s)" % (from_env, HELPER_ENV))
+    inside = packaged_helper()
+    if _is_program(inside):
+        return inside
     on_path = shutil.which(HELPER_NAME)
     if on_path:
         return on_path
@@ -59,6 +68,6 @@ def find_helper(helper: Optional[str] = None) -> str:
         if _is_program(path):
             return path
     raise HelperNotFound(
-        "can't find %s (looked at %s, on PATH, and at %s): %s"
-        % (HELPER_NAME, HELPER_ENV, ", ".join(candidates), INSTALL_HINT)
+        "can't find %s (looked at %s, in this package at %s, on PATH, and at %s): %s"
+        % (HELPER_NAME, HELPER_ENV, inside, ", ".join(candidates), INSTALL_HINT)
     )

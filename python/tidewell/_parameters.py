@@ -4,14 +4,28 @@ from __future__ import annotations
 
 import math
 import weakref
-from typing import TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
+from typing import Iterator, List, Optional, Protocol, Tuple, Union
 
 from ._protocol import ParameterLine
 
-if TYPE_CHECKING:
-    from ._effect import Effect
-
 Key = Union[str, int, "Parameter"]
+
+
+class Owner(Protocol):
+    """What a parameter asks of the effect it belongs to (the Effect; named here so that this module
+    needs nothing of it)."""
+
+    def _value_of_parameter(self, id: int) -> float: ...
+
+    def _text_of_parameter(self, id: int) -> str: ...
+
+    def _set_parameter(self, parameter: "Parameter", value: float) -> None: ...
+
+    def _known_value(self, id: int) -> float: ...
+
+    def text_of_value(self, id: int, value: float) -> str: ...
+
+    def value_of_text(self, id: int, text: str) -> float: ...
 
 _ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
 
@@ -25,7 +39,7 @@ def normalized(value: object, what: str) -> float:
     """A normalized value (0..1) as a float; ValueError for anything outside, NaN included."""
     if isinstance(value, bool) or not isinstance(value, (int, float)) and not hasattr(value, "__float__"):
         raise TypeError("%s must be a number from 0 to 1 or a text, not %r" % (what, value))
-    number = float(value)  # type: ignore[arg-type]
+    number = float(value)
     if not (0.0 <= number <= 1.0) or math.isnan(number):
         raise ValueError("%s is %r: normalized values run from 0 to 1" % (what, number))
     return number
@@ -39,7 +53,7 @@ class Parameter:
 
     __slots__ = ("_effect", "id", "title", "short_title", "units", "steps", "default", "unit", "flags", "__weakref__")
 
-    def __init__(self, effect: "Effect", line: ParameterLine) -> None:
+    def __init__(self, effect: Owner, line: ParameterLine) -> None:
         # A weak reference: parameters kept by the caller do not keep the effect's helper alive.
         self._effect = weakref.ref(effect)
         self.id: int = line.id
@@ -64,7 +78,7 @@ class Parameter:
     def automatable(self) -> bool:
         return "automate" in self.flags
 
-    def _owner(self) -> "Effect":
+    def _owner(self) -> Owner:
         effect = self._effect()
         if effect is None:
             raise ReferenceError("the effect of parameter %r is gone" % self.title)
@@ -139,7 +153,7 @@ class Parameters:
                 raise KeyError("it has no parameter titled %r (it has %s)" % (key, self._titles()))
             return found
         if isinstance(key, int) and not isinstance(key, bool) or hasattr(key, "__index__"):
-            number = int(key.__index__())  # type: ignore[union-attr]
+            number = int(key.__index__())
             for p in self._items:
                 if p.id == number:
                     return p

@@ -9,7 +9,7 @@ from __future__ import annotations
 import json
 import struct
 from dataclasses import dataclass
-from typing import List, Optional, Tuple
+from typing import Any, Iterator, List, Optional, Sequence, Tuple
 
 HEADER = struct.Struct("<BI")
 
@@ -39,7 +39,9 @@ MAX_FRAME = 64 * 1024 * 1024
 # Replies longer than this are taken for garbage: four times the largest request.
 MAX_REPLY = 4 * MAX_FRAME
 
-# A block with changes: cookie and sample count head it, the points (or output values) follow the samples.
+# A block with changes (request and reply 19), the one layout of audio both ways: the frame header, the
+# cookie and the sample count n (u32 each), n left then n right f32 samples, then a count (u32) and that
+# many points (request: id, offset, value) or output values (reply: id, value).
 CHANGED_HEAD = struct.Struct("<BIII")  # frame header, cookie, n
 POINT = struct.Struct("<IId")  # id, offset, value
 OUTPUT_VALUE = struct.Struct("<Id")  # id, value
@@ -47,6 +49,54 @@ COUNT = struct.Struct("<I")
 COOKIE_AND_COUNT = struct.Struct("<II")
 TEXT_REQUEST = struct.Struct("<Id")
 VALUE_REPLY = struct.Struct("<d")
+NO_POINTS = COUNT.pack(0)
+SAMPLE = 4  # bytes of one f32 sample
+
+
+def points_tail(points: Sequence[Tuple[int, int, float]]) -> bytes:
+    """What follows a block request's samples: the count and the points (id, offset in the block, value)."""
+    if not points:
+        return NO_POINTS
+    return COUNT.pack(len(points)) + b"".join(POINT.pack(*p) for p in points)
+
+
+def changed_block(cookie: int, n: int, left: Any, right: Any, tail: bytes) -> Tuple[Tuple[Any, ...], int]:
+    """A block request as buffers to write together, and their length in bytes. ``left`` and ``right`` are
+    n float32 samples each (arrays or byte views, written where they lie)."""
+    size = 8 + 2 * SAMPLE * n + len(tail)
+    return (CHANGED_HEAD.pack(CHANGED_BLOCK, size, cookie, n), left, right, tail), HEADER.size + size
+
+
+@dataclass(frozen=True)
+class BlockReply:
+    """Where a block reply's parts lie in the buffer it was read into."""
+
+    left: int
+    """Offset of the n left samples; the right ones follow them."""
+    right: int
+    values: int
+    """Offset of the first output value (id, value)."""
+    count: int
+    """How many output values there are."""
+
+    def output_values(self, buf: bytearray) -> Iterator[Tuple[int, float]]:
+        for i in range(self.count):
+            id, value = OUTPUT_VALUE.unpack_from(buf, self.values + i * OUTPUT_VALUE.size)
+            yield id, value
+
+
+def block_reply(buf: bytearray, at: int, length: int, cookie: int, n: int) -> Optional[BlockReply]:
+    """The reply to the block ``cookie`` of n samples whose payload lies at ``at``; None unless it is exactly that."""
+    if length < 12 + 2 * SAMPLE * n:
+        return None
+    got_cookie, got_n = COOKIE_AND_COUNT.unpack_from(buf, at)
+    if got_cookie != cookie or got_n != n:
+        return None
+    tail = at + 8 + 2 * SAMPLE * n
+    (count,) = COUNT.unpack_from(buf, tail)
+    if length != 12 + 2 * SAMPLE * n + OUTPUT_VALUE.size * count:
+        return None
+    return BlockReply(at + 8, at + 8 + SAMPLE * n, tail + 4, count)
 
 
 def frame(tag: int, payload: bytes = b"") -> bytes:
