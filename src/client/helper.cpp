@@ -7,6 +7,7 @@
 #include "realtime_env.hpp"
 #include "sandbox_env.hpp"
 #include "proto/changed_block.hpp"
+#include "proto/commands.hpp"
 #include "proto/frame.hpp"
 #include "proto/piece_points.hpp"
 #include "proto/limits.hpp"
@@ -112,7 +113,7 @@ Result<> Helper::launch() {
   }
   plan.environment.push_back(*realtime);
   auto process = Process::spawn(
-      *program, {"run", bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
+      *program, {std::string(proto::COMMAND_RUN), bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
   if (!process) {
     ended_ = failure(Failure::Kind::not_started, "couldn't start " + program->string() + ": " + process.error());
     return std::unexpected(*ended_);
