@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "proto/sandbox_line.hpp"
+#include "proto/sandbox.hpp"
 #include "system.hpp"
 
 namespace tidewell_vsthost::client {

@@ -12,7 +12,7 @@
 #include "helper/scan.hpp"
 #include "platform/platform.hpp"
 #include "proto/commands.hpp"
-#include "proto/sandbox_line.hpp"
+#include "proto/sandbox.hpp"
 #include "proto/status.hpp"
 #include "proto/tags.hpp"
 
