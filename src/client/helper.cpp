@@ -8,12 +8,19 @@
 #include "sandbox_env.hpp"
 #include "proto/changed_block.hpp"
 #include "proto/commands.hpp"
+#include "proto/deadlines.hpp"
 #include "proto/frame.hpp"
 #include "proto/piece_points.hpp"
 #include "proto/limits.hpp"
 #include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::client {
+
+// The defaults respect what the helper promises (proto/deadlines.hpp).
+static_assert(MAIN_THREAD_REQUEST_DEADLINE > proto::MAIN_THREAD_ANSWER,
+              "the helper answers a main-thread request by itself first");
+static_assert(EXIT_DEADLINE < proto::END_GRACE, "a helper stuck in its end's grace is ended, not waited for");
+
 namespace {
 
 Failure failure(Failure::Kind kind, std::string message, std::optional<int> status = std::nullopt) {
@@ -370,7 +377,7 @@ Result<> Helper::set_state(const State& state) {
   if (state.bytes().size() > proto::MAX_FRAME) {
     return std::unexpected(failure(Failure::Kind::bad_request, "the state is too large to send (" +
                                                                    std::to_string(state.bytes().size()) +
-                                                                   " bytes; the most is 64 MiB)"));
+                                                                   " bytes; the most is " + std::string(proto::MAX_FRAME_TEXT) + ")"));
   }
   if (auto replied = exchange(proto::request::SET_STATE, state.bytes(), options_.state_deadline, proto::reply::DONE);
       !replied) {
