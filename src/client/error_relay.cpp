@@ -41,7 +41,7 @@ constexpr std::size_t LONGEST_LINE = 64 * 1024;
 
 }  // namespace
 
-ErrorRelay::ErrorRelay(proto::Fd from, bool pass_on) : from_(std::move(from)) {
+ErrorRelay::ErrorRelay(posix::Fd from, bool pass_on) : from_(std::move(from)) {
   if (!from_ || !system::make_pipe(stop_read_, stop_write_)) return;
   thread_ = std::thread([this, pass_on] { relay(pass_on); });
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "deadline.hpp"
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 #include "proto/frame.hpp"
 
 namespace tidewell_vsthost::client {
 
-using proto::Fd;
+using posix::Fd;
 
 // Link: the parent's ends of a running helper's standard input and output, carrying whole frames
 // both ways with a deadline on every wait. Owns both descriptors (non-blocking from here on), the bytes
