@@ -1,19 +1,15 @@
-// Linux threads: the main thread is the one whose id is the process id; names are cut to 15 bytes.
+// Threads on POSIX threads, as both ports start them: a named thread with a chosen stack size,
+// detached when its Thread goes. Each port has its main-thread test and its way of naming a thread.
 
 #include "platform/threads.hpp"
 
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace tidewell_vsthost::platform {
-
-bool is_main_thread() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
 
 // Thread::Handle: the started thread's id; owned by its Thread, which detaches the thread when it goes.
 struct Thread::Handle {
@@ -29,10 +25,10 @@ struct Start {
   std::string name;
 };
 
+// The new thread, first of all: its name is in place before its body runs.
 void* thread_main(void* raw) {
   std::unique_ptr<Start> start(static_cast<Start*>(raw));
-  // The new thread names itself, so the name is in place before its body runs.
-  pthread_setname_np(pthread_self(), start->name.c_str());
+  name_calling_thread(std::move(start->name));
   Thread::Body body = std::move(start->body);
   start.reset();
   body();
@@ -51,7 +47,7 @@ struct AttrGuard {
 }  // namespace
 
 std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body) {
-  auto start = std::make_unique<Start>(Start{std::move(body), std::string(name).substr(0, 15)});
+  auto start = std::make_unique<Start>(Start{std::move(body), std::string(name)});
   AttrGuard attr;
   if (!attr.ready || pthread_attr_setstacksize(&attr.attr, stack_bytes) != 0) return std::nullopt;
   pthread_t id;

@@ -55,7 +55,7 @@ foreach(room utf8 posix proto com module instance window helper)
   endif()
   set(sources_${room} ${sources})
 endforeach()
-file(GLOB sources_platform CONFIGURE_DEPENDS ${src}/platform/macos/*.cpp)
+file(GLOB sources_platform CONFIGURE_DEPENDS ${src}/platform/*.cpp ${src}/platform/macos/*.cpp)
 file(GLOB sources_apple CONFIGURE_DEPENDS ${src}/apple/*.cpp)
 
 foreach(room utf8 posix proto apple platform com module instance window helper)
