@@ -9,7 +9,7 @@
 #include <vector>
 #include <optional>
 
-#include "proto/limits.hpp"
+#include "tidewell/proto/limits.hpp"
 #include "tidewell/client/sandbox.hpp"
 
 namespace tidewell_vsthost::client {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "proto/found.hpp"
+#include "tidewell/proto/found.hpp"
 #include "tidewell/client/failure.hpp"
 #include "tidewell/client/sandbox.hpp"
 
