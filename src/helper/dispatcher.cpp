@@ -1,4 +1,4 @@
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 
 #include <unistd.h>
 

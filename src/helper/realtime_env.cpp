@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 #include "proto/realtime.hpp"
 
 namespace tidewell_vsthost::helper {

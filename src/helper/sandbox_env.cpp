@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 #include "proto/sandbox.hpp"
 
 namespace tidewell_vsthost::helper {
