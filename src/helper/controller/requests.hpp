@@ -16,7 +16,7 @@
 #include "proto/conversion.hpp"
 #include "proto/deadlines.hpp"
 
-namespace tidewell_vsthost::helper::params {
+namespace tidewell_vsthost::helper::controller {
 
 inline constexpr std::chrono::seconds CONTROLLER_DEADLINE = proto::MAIN_THREAD_ANSWER;
 
@@ -54,4 +54,4 @@ class ParameterRequests {
   std::vector<std::pair<vst3::ParamID, std::uint32_t>> order_;  // scratch: (id, index) of the points
 };
 
-}  // namespace tidewell_vsthost::helper::params
+}  // namespace tidewell_vsthost::helper::controller
