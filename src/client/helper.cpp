@@ -5,7 +5,7 @@
 
 #include "running.hpp"
 #include "realtime_env.hpp"
-#include "sandbox_env.hpp"
+#include "helper_environment.hpp"
 #include "proto/changed_block.hpp"
 #include "proto/commands.hpp"
 #include "proto/deadlines.hpp"

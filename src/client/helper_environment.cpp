@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "proto/sandbox.hpp"
-#include "sandbox_env.hpp"
+#include "helper_environment.hpp"
 #include "system.hpp"
 
 namespace tidewell_vsthost::client {

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "process.hpp"
-#include "sandbox_env.hpp"
+#include "helper_environment.hpp"
 #include "proto/commands.hpp"
 #include "proto/scan_line.hpp"
 #include "tidewell/client/locate.hpp"
