@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tidewell/proto/effect_info.hpp"
 #include "tidewell/client/failure.hpp"
 #include "tidewell/client/sandbox.hpp"
+#include "tidewell/proto/effect_info.hpp"
 
 namespace tidewell_vsthost::client {
 
