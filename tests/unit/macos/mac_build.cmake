@@ -48,7 +48,7 @@ set(src ${PROJECT_SOURCE_DIR}/src)
 # room -> its sources in the macOS build: the shared rooms as src/CMakeLists.txt gives them, the helper
 # with its process entry, the macOS platform layer, the Apple room's own source.
 set(mac_checked "")
-foreach(room utf8 posix proto com module instance window helper)
+foreach(room utf8 posix proto com module instance window controller helper)
   get_target_property(sources tidewell_${room} SOURCES)
   if(room STREQUAL "helper")
     list(APPEND sources ${src}/helper/main.cpp)
@@ -58,7 +58,7 @@ endforeach()
 file(GLOB sources_platform CONFIGURE_DEPENDS ${src}/platform/*.cpp ${src}/platform/macos/*.cpp)
 file(GLOB sources_apple CONFIGURE_DEPENDS ${src}/apple/*.cpp)
 
-foreach(room utf8 posix proto apple platform com module instance window helper)
+foreach(room utf8 posix proto apple platform com module instance window controller helper)
   tidewell_mac_rooms(${room} rooms_seen)
   set(includes "")
   foreach(seen IN LISTS rooms_seen)
@@ -84,7 +84,7 @@ list(APPEND mac_checked ${sources_client})
 # The result is the same in every build of this tree, so the sanitizer builds leave the compiling (about
 # a minute and a half of processor time) to the others.
 if(NOT TIDEWELL_SANITIZE)
-  foreach(room utf8 posix proto apple platform com module instance window helper client)
+  foreach(room utf8 posix proto apple platform com module instance window controller helper client)
     foreach(source IN LISTS sources_${room})
       tidewell_compile_test(macos_libcxx "${TIDEWELL_MACOS_LIBCXX_CLANG}"
                             "the macOS libc++ check needs clang++-19 and libc++-19-dev (scripts/packages installs them)"
