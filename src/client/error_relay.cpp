@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "proto/sandbox_line.hpp"
+#include "proto/sandbox.hpp"
 #include "system.hpp"
 
 namespace tidewell_vsthost::client {
@@ -41,7 +41,7 @@ constexpr std::size_t LONGEST_LINE = 64 * 1024;
 
 }  // namespace
 
-ErrorRelay::ErrorRelay(proto::Fd from, bool pass_on) : from_(std::move(from)) {
+ErrorRelay::ErrorRelay(posix::Fd from, bool pass_on) : from_(std::move(from)) {
   if (!from_ || !system::make_pipe(stop_read_, stop_write_)) return;
   thread_ = std::thread([this, pass_on] { relay(pass_on); });
 }

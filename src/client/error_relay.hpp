@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 
 namespace tidewell_vsthost::client {
 
@@ -18,7 +18,7 @@ class ErrorRelay {
   ErrorRelay() = default;
   // Starts relaying from `from` (the read end of the helper's standard error) to descriptor 2, or
   // dropping it when `pass_on` is false. An empty `from` relays nothing.
-  ErrorRelay(proto::Fd from, bool pass_on);
+  ErrorRelay(posix::Fd from, bool pass_on);
   ErrorRelay(const ErrorRelay&) = delete;
   ErrorRelay& operator=(const ErrorRelay&) = delete;
   // Stops the thread: what has arrived by then is relayed, the rest (a descendant of the helper may
@@ -36,9 +36,9 @@ class ErrorRelay {
   // The relay's thread: writes `text` to the parent's errors, dropping what waits past a stop.
   void write_out(std::string_view text);
 
-  proto::Fd from_;
-  proto::Fd stop_read_;
-  proto::Fd stop_write_;
+  posix::Fd from_;
+  posix::Fd stop_read_;
+  posix::Fd stop_write_;
   mutable std::mutex mutex_;  // guards walls_ only (never taken on a block's path)
   std::string walls_;
   bool seen_walls_ = false;  // the relay's thread only

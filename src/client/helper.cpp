@@ -5,14 +5,22 @@
 
 #include "running.hpp"
 #include "realtime_env.hpp"
-#include "sandbox_env.hpp"
+#include "helper_environment.hpp"
 #include "proto/changed_block.hpp"
+#include "proto/commands.hpp"
+#include "proto/deadlines.hpp"
 #include "proto/frame.hpp"
 #include "proto/piece_points.hpp"
 #include "proto/limits.hpp"
 #include "tidewell/client/locate.hpp"
 
 namespace tidewell_vsthost::client {
+
+// The defaults respect what the helper promises (proto/deadlines.hpp).
+static_assert(MAIN_THREAD_REQUEST_DEADLINE > proto::MAIN_THREAD_ANSWER,
+              "the helper answers a main-thread request by itself first");
+static_assert(EXIT_DEADLINE < proto::END_GRACE, "a helper stuck in its end's grace is ended, not waited for");
+
 namespace {
 
 Failure failure(Failure::Kind kind, std::string message, std::optional<int> status = std::nullopt) {
@@ -34,6 +42,18 @@ Failure failure_of(const Ending& ending) {
       break;
   }
   return failure(Failure::Kind::exited, ending.text());
+}
+
+// Why a request finds no helper: why it went, or that none was started.
+Failure gone(const std::optional<Failure>& ended) {
+  return ended.value_or(failure(Failure::Kind::not_started, "no helper is running"));
+}
+
+// A request with channels of different lengths.
+std::optional<Failure> unequal(std::size_t left, std::size_t right) {
+  if (left == right) return std::nullopt;
+  return failure(Failure::Kind::bad_request, "the channels differ in length (" + std::to_string(left) + " and " +
+                                                 std::to_string(right) + " samples)");
 }
 
 std::string payload_text(const proto::Payload& payload) {
@@ -86,6 +106,21 @@ Failure Helper::end_after_output_ended() {
   return end_with(ending ? failure_of(*ending) : stopped_answering());
 }
 
+Failure Helper::link_failure(LinkOutcome outcome, bool sending) {
+  switch (outcome) {
+    case LinkOutcome::ended:
+      return end_after_output_ended();
+    case LinkOutcome::deadline:
+      return end_with(stopped_answering());
+    case LinkOutcome::too_large:
+      if (sending) return failure(Failure::Kind::bad_request, "the request is too large to send");
+      return end_with(garbled());
+    case LinkOutcome::ok:
+      break;
+  }
+  return end_with(garbled());  // not reached: ok is no failure
+}
+
 Result<> Helper::launch() {
   running_.reset();
   in_flight_.clear();
@@ -112,7 +147,7 @@ Result<> Helper::launch() {
   }
   plan.environment.push_back(*realtime);
   auto process = Process::spawn(
-      *program, {"run", bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
+      *program, {std::string(proto::COMMAND_RUN), bundle_, class_id_, std::to_string(options_.rate), std::to_string(max_block)}, plan);
   if (!process) {
     ended_ = failure(Failure::Kind::not_started, "couldn't start " + program->string() + ": " + process.error());
     return std::unexpected(*ended_);
@@ -120,15 +155,8 @@ Result<> Helper::launch() {
   Link link(std::move(process->input()), std::move(process->output()));
   running_ = std::make_unique<Running>(std::move(*process), std::move(link), max_block);
 
-  switch (running_->link.receive(after(options_.start_deadline))) {
-    case Link::Outcome::ok:
-      break;
-    case Link::Outcome::ended:
-      return std::unexpected(end_after_output_ended());
-    case Link::Outcome::deadline:
-      return std::unexpected(end_with(stopped_answering()));
-    case Link::Outcome::too_large:
-      return std::unexpected(end_with(garbled()));
+  if (const auto outcome = running_->link.receive(after(options_.start_deadline)); outcome != LinkOutcome::ok) {
+    return std::unexpected(link_failure(outcome, false));
   }
   const proto::Payload& first = running_->link.payload();
   if (running_->link.tag() == proto::reply::ERROR) {
@@ -148,34 +176,18 @@ Result<> Helper::launch() {
 
 Result<> Helper::send_request(std::uint8_t tag, std::span<const std::uint8_t> payload,
                               std::chrono::milliseconds deadline) {
-  if (!running_) {
-    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
+  if (!running_) return std::unexpected(gone(ended_));
+  if (const auto outcome = running_->link.send(tag, payload, after(deadline)); outcome != LinkOutcome::ok) {
+    return std::unexpected(link_failure(outcome, true));
   }
-  switch (running_->link.send(tag, payload, after(deadline))) {
-    case Link::Outcome::ok:
-      return {};
-    case Link::Outcome::ended:
-      return std::unexpected(end_after_output_ended());
-    case Link::Outcome::deadline:
-      return std::unexpected(end_with(stopped_answering()));
-    case Link::Outcome::too_large:
-      break;
-  }
-  return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+  return {};
 }
 
 Result<> Helper::await_reply(std::uint8_t reply, std::chrono::milliseconds deadline) {
   const Deadline until = after(deadline);
   for (;;) {
-    switch (running_->link.receive(until)) {
-      case Link::Outcome::ok:
-        break;
-      case Link::Outcome::ended:
-        return std::unexpected(end_after_output_ended());
-      case Link::Outcome::deadline:
-        return std::unexpected(end_with(stopped_answering()));
-      case Link::Outcome::too_large:
-        return std::unexpected(end_with(garbled()));
+    if (const auto outcome = running_->link.receive(until); outcome != LinkOutcome::ok) {
+      return std::unexpected(link_failure(outcome, false));
     }
     const std::uint8_t got = running_->link.tag();
     const proto::Payload& answer = running_->link.payload();
@@ -206,11 +218,7 @@ void Helper::note_change() {
 bool Helper::take_change_notice() noexcept { return std::exchange(changed_, false); }
 
 Result<> Helper::process(std::span<float> left, std::span<float> right) {
-  if (left.size() != right.size()) {
-    return std::unexpected(failure(Failure::Kind::bad_request, "the channels differ in length (" +
-                                                                   std::to_string(left.size()) + " and " +
-                                                                   std::to_string(right.size()) + " samples)"));
-  }
+  if (auto why = unequal(left.size(), right.size())) return std::unexpected(std::move(*why));
   for (std::size_t at = 0; at < left.size();) {
     const std::size_t piece = std::min<std::size_t>(left.size() - at, running_ ? running_->max_block : proto::MAX_BLOCK);
     const auto l = left.subspan(at, piece);
@@ -227,11 +235,7 @@ Result<> Helper::process(std::span<float> left, std::span<float> right) {
 
 Result<std::vector<OutputValue>> Helper::process(std::span<float> left, std::span<float> right,
                                                  std::span<const Point> changes) {
-  if (left.size() != right.size()) {
-    return std::unexpected(failure(Failure::Kind::bad_request, "the channels differ in length (" +
-                                                                   std::to_string(left.size()) + " and " +
-                                                                   std::to_string(right.size()) + " samples)"));
-  }
+  if (auto why = unequal(left.size(), right.size())) return std::unexpected(std::move(*why));
   for (const Point& point : changes) {
     if (point.offset >= left.size()) {
       return std::unexpected(failure(Failure::Kind::bad_request, "a change at sample " + std::to_string(point.offset) +
@@ -276,9 +280,7 @@ Result<std::vector<OutputValue>> Helper::process(std::span<float> left, std::spa
 }
 
 Result<> Helper::check_block(std::size_t left, std::size_t right) const {
-  if (!running_) {
-    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
-  }
+  if (!running_) return std::unexpected(gone(ended_));
   if (left != right || left > running_->max_block) {
     return std::unexpected(failure(Failure::Kind::bad_request, "a block needs two channels of the same length, at most " +
                                                                    std::to_string(running_->max_block) + " samples"));
@@ -302,19 +304,15 @@ Result<> Helper::send_block(std::span<const float> left, std::span<const float> 
 
 Result<> Helper::send_encoded(std::uint8_t tag, std::size_t samples, std::uint32_t cookie) {
   if (!input_closed_) {
-    const Link::Outcome outcome = running_->link.send(tag, running_->request, after(options_.block_deadline));
-    if (outcome == Link::Outcome::ended && !in_flight_.empty()) {
+    const LinkOutcome outcome = running_->link.send(tag, running_->request, after(options_.block_deadline));
+    if (outcome == LinkOutcome::ended && !in_flight_.empty()) {
       // It stopped reading while working on a block sent earlier: the replies it wrote before that
       // are still to be read, and the first block without one is the block it ended on. So this
       // block waits in line too, and receive_block says what happened when its turn comes.
       running_->link.close_input();
       input_closed_ = true;
-    } else if (outcome == Link::Outcome::ended) {
-      return std::unexpected(end_after_output_ended());
-    } else if (outcome == Link::Outcome::deadline) {
-      return std::unexpected(end_with(stopped_answering()));
-    } else if (outcome == Link::Outcome::too_large) {
-      return std::unexpected(failure(Failure::Kind::bad_request, "the request is too large to send"));
+    } else if (outcome != LinkOutcome::ok) {
+      return std::unexpected(link_failure(outcome, true));
     }
   }
   in_flight_.push_back({cookie, samples, tag == proto::request::CHANGED_BLOCK});
@@ -322,9 +320,7 @@ Result<> Helper::send_encoded(std::uint8_t tag, std::size_t samples, std::uint32
 }
 
 Result<BlockView> Helper::receive_block() {
-  if (!running_) {
-    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
-  }
+  if (!running_) return std::unexpected(gone(ended_));
   if (in_flight_.empty()) return std::unexpected(failure(Failure::Kind::bad_request, "no block is waiting for its reply"));
   const InFlight expected = in_flight_.front();
   in_flight_.pop_front();
@@ -369,7 +365,7 @@ Result<> Helper::set_state(const State& state) {
   if (state.bytes().size() > proto::MAX_FRAME) {
     return std::unexpected(failure(Failure::Kind::bad_request, "the state is too large to send (" +
                                                                    std::to_string(state.bytes().size()) +
-                                                                   " bytes; the most is 64 MiB)"));
+                                                                   " bytes; the most is " + std::string(proto::MAX_FRAME_TEXT) + ")"));
   }
   if (auto replied = exchange(proto::request::SET_STATE, state.bytes(), options_.state_deadline, proto::reply::DONE);
       !replied) {
@@ -395,9 +391,7 @@ Result<> Helper::restart() {
 }
 
 Result<int> Helper::close() {
-  if (!running_) {
-    return std::unexpected(ended_.value_or(failure(Failure::Kind::not_started, "no helper is running")));
-  }
+  if (!running_) return std::unexpected(gone(ended_));
   const Deadline until = after(options_.exit_deadline);
   running_->link.close_input();
   running_->link.drop_output_until_end(until);

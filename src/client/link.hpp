@@ -8,12 +8,20 @@
 #include <vector>
 
 #include "deadline.hpp"
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 #include "proto/frame.hpp"
 
 namespace tidewell_vsthost::client {
 
-using proto::Fd;
+using posix::Fd;
+
+// How a wait on the link ended. (At namespace level so that Helper can name it without this header.)
+enum class LinkOutcome {
+  ok,
+  ended,      // the helper's input or output is closed (it exited or is exiting)
+  deadline,   // the deadline passed first
+  too_large,  // a frame longer than any reply can be (the stream cannot be trusted any more)
+};
 
 // Link: the parent's ends of a running helper's standard input and output, carrying whole frames
 // both ways with a deadline on every wait. Owns both descriptors (non-blocking from here on), the bytes
@@ -21,12 +29,7 @@ using proto::Fd;
 // thread making its requests.
 class Link {
  public:
-  enum class Outcome {
-    ok,
-    ended,      // the helper's input or output is closed (it exited or is exiting)
-    deadline,   // the deadline passed first
-    too_large,  // a frame longer than any reply can be (the stream cannot be trusted any more)
-  };
+  using Outcome = LinkOutcome;
 
   // Replies longer than this are taken for garbage: four times the largest request.
   static constexpr std::size_t MAX_REPLY = std::size_t{4} * proto::MAX_FRAME;

@@ -11,11 +11,11 @@
 
 #include "deadline.hpp"
 #include "ending.hpp"
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 
 namespace tidewell_vsthost::client {
 
-using proto::Fd;
+using posix::Fd;
 
 // What one of the child's standard descriptors is: a pipe to or from the parent, /dev/null, or the
 // parent's own.

@@ -1,13 +1,17 @@
 #include "realtime_env.hpp"
 
+#include "proto/realtime.hpp"
+
 namespace tidewell_vsthost::client {
 
 std::expected<std::string, std::string> realtime_environment(std::optional<int> priority) {
-  if (!priority) return std::string("TIDEWELL_REALTIME=off");
-  if (*priority < 1 || *priority > 99) {
-    return std::unexpected("a real-time priority is from 1 to 99, not " + std::to_string(*priority));
+  const std::string name = std::string(proto::REALTIME) + "=";
+  if (!priority) return name + std::string(proto::REALTIME_OFF);
+  if (*priority < proto::LOWEST_PRIORITY || *priority > proto::HIGHEST_PRIORITY) {
+    return std::unexpected("a real-time priority is from " + std::to_string(proto::LOWEST_PRIORITY) + " to " +
+                           std::to_string(proto::HIGHEST_PRIORITY) + ", not " + std::to_string(*priority));
   }
-  return "TIDEWELL_REALTIME=" + std::to_string(*priority);
+  return name + std::to_string(*priority);
 }
 
 }  // namespace tidewell_vsthost::client

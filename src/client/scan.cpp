@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "process.hpp"
-#include "sandbox_env.hpp"
+#include "helper_environment.hpp"
+#include "proto/commands.hpp"
 #include "proto/scan_line.hpp"
 #include "tidewell/client/locate.hpp"
 
@@ -87,7 +88,7 @@ Result<std::vector<EffectInfo>> scan(const std::string& bundle, std::chrono::mil
     return std::unexpected(Failure{Failure::Kind::not_started, environment.error(), std::nullopt});
   }
   auto process =
-      Process::spawn(*program, {"scan", bundle}, std::move(plan));
+      Process::spawn(*program, {std::string(proto::COMMAND_SCAN), bundle}, std::move(plan));
   if (!process) {
     return std::unexpected(
         Failure{Failure::Kind::not_started, "couldn't start " + program->string() + ": " + process.error(), std::nullopt});

@@ -11,12 +11,12 @@
 #include <span>
 #include <string>
 
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 
 namespace tidewell_vsthost::client::system {
 
 // Both ends of a new pipe, each closed on exec; false (errno says why) when none can be made.
-bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept;
+bool make_pipe(posix::Fd& read_end, posix::Fd& write_end) noexcept;
 
 // Lets a pipe hold more bytes in flight where the system has a way to (best effort).
 void enlarge_pipe(int fd) noexcept;

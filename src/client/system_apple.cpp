@@ -22,11 +22,11 @@ namespace tidewell_vsthost::client::system {
 
 // Both ends are closed on exec from the next call on; a child started by another thread in between
 // may get them (the client's own spawns name their descriptors and shut out the rest).
-bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept {
+bool make_pipe(posix::Fd& read_end, posix::Fd& write_end) noexcept {
   int fds[2];
   if (::pipe(fds) != 0) return false;
-  read_end = proto::Fd(fds[0]);
-  write_end = proto::Fd(fds[1]);
+  read_end = posix::Fd(fds[0]);
+  write_end = posix::Fd(fds[1]);
   return ::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
 }
 

@@ -21,11 +21,11 @@ extern char** environ;
 
 namespace tidewell_vsthost::client::system {
 
-bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept {
+bool make_pipe(posix::Fd& read_end, posix::Fd& write_end) noexcept {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  read_end = proto::Fd(fds[0]);
-  write_end = proto::Fd(fds[1]);
+  read_end = posix::Fd(fds[0]);
+  write_end = posix::Fd(fds[1]);
   return true;
 }
 

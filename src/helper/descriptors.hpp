@@ -2,11 +2,11 @@
 // The moves that keep a plug-in's prints away from the helper's own output, and the private
 // copies of its standard descriptors. Main thread, at start-up, before any plug-in code is loaded.
 
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 
 namespace tidewell_vsthost::helper {
 
-using proto::Fd;
+using posix::Fd;
 
 // A close-on-exec copy of fd numbered 3 or above, so that nothing done to the standard descriptors
 // can replace it; invalid when fd is not open.

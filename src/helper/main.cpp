@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 #include "proto/status.hpp"
 #include "utf8/utf8.hpp"
 

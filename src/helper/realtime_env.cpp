@@ -4,9 +4,15 @@
 
 #include <cstdlib>
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
+#include "proto/realtime.hpp"
 
 namespace tidewell_vsthost::helper {
+
+// What the parent may ask for is what this system's port can give.
+static_assert(proto::LOWEST_PRIORITY == platform::LOWEST_REALTIME_PRIORITY);
+static_assert(proto::HIGHEST_PRIORITY == platform::HIGHEST_REALTIME_PRIORITY);
+
 namespace {
 
 // One line on standard error in one write, so that it never mixes with what a plug-in prints there.
@@ -19,10 +25,11 @@ void say(const std::string& text) {
 
 std::expected<std::optional<platform::RealtimeRequest>, std::string> realtime_request_of(
     std::string_view value, std::uint32_t rate, std::size_t max_block) {
-  if (value.empty() || value == "off") return std::nullopt;
+  if (value.empty() || value == proto::REALTIME_OFF) return std::nullopt;
   const auto priority = parse_number<unsigned>(value);
   if (!priority || *priority < platform::LOWEST_REALTIME_PRIORITY || *priority > platform::HIGHEST_REALTIME_PRIORITY) {
-    return std::unexpected("TIDEWELL_REALTIME is \"" + std::string(value) + "\", not off or a priority from " +
+    return std::unexpected(proto::REALTIME + std::string(" is \"") + std::string(value) +
+                           "\", not off or a priority from " +
                            std::to_string(platform::LOWEST_REALTIME_PRIORITY) + " to " +
                            std::to_string(platform::HIGHEST_REALTIME_PRIORITY) + ": serving at ordinary priority");
   }
@@ -30,7 +37,7 @@ std::expected<std::optional<platform::RealtimeRequest>, std::string> realtime_re
 }
 
 std::optional<platform::RealtimeRequest> prepare_realtime_from_environment(std::uint32_t rate, std::size_t max_block) {
-  const char* value = std::getenv("TIDEWELL_REALTIME");
+  const char* value = std::getenv(proto::REALTIME);
   const auto request = realtime_request_of(value == nullptr ? std::string_view() : value, rate, max_block);
   if (!request) {
     say(request.error());

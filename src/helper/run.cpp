@@ -38,7 +38,7 @@ bool send_ready(int out, const instance::Instance& instance) {
 
 // Main thread: the listed name of the class, else the generic one.
 std::string display_name(const module::Module& module, const std::string& bundle, const std::string& class_id) {
-  for (Found& found : module.effects(bundle)) {
+  for (EffectInfo& found : module.effects(bundle)) {
     if (proto::equal_ignoring_ascii_case(found.cid, class_id)) return std::move(found.name);
   }
   return std::string(UNNAMED);

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
+#include "proto/sandbox.hpp"
 
 namespace tidewell_vsthost::helper {
 namespace {
@@ -26,12 +27,7 @@ std::string absolute(std::string_view path) {
 
 std::vector<std::string> paths_of(std::string_view list) {
   std::vector<std::string> paths;
-  while (!list.empty()) {
-    const std::size_t colon = list.find(':');
-    if (const auto path = list.substr(0, colon); !path.empty()) paths.push_back(absolute(path));
-    if (colon == std::string_view::npos) break;
-    list.remove_prefix(colon + 1);
-  }
+  for (const std::string_view path : proto::path_list(list)) paths.push_back(absolute(path));
   return paths;
 }
 
@@ -55,32 +51,32 @@ std::vector<std::string> bundle_paths(const std::string& bundle) {
 }  // namespace
 
 std::expected<std::optional<platform::SandboxRequest>, std::string> sandbox_request(const std::string& bundle) {
-  const std::string_view mode = variable("TIDEWELL_SANDBOX");
-  if (mode.empty() || mode == "off") return std::nullopt;
-  if (mode != "on" && mode != "strict") {
-    return std::unexpected(std::string(REFUSED) + "TIDEWELL_SANDBOX is \"" + std::string(mode) +
+  const std::string_view mode = variable(proto::SANDBOX);
+  if (mode.empty() || mode == proto::SANDBOX_OFF) return std::nullopt;
+  if (mode != proto::SANDBOX_ON && mode != proto::SANDBOX_STRICT) {
+    return std::unexpected(std::string(REFUSED) + proto::SANDBOX + " is \"" + std::string(mode) +
                            "\", not on, strict or off");
   }
   platform::SandboxRequest request;
-  request.strict = mode == "strict";
-  request.read = paths_of(variable("TIDEWELL_SANDBOX_READ"));
-  request.write = paths_of(variable("TIDEWELL_SANDBOX_WRITE"));
+  request.strict = mode == proto::SANDBOX_STRICT;
+  request.read = paths_of(variable(proto::SANDBOX_READ));
+  request.write = paths_of(variable(proto::SANDBOX_WRITE));
   // An editor may open when the parent gave the display.
   request.editor = !variable("DISPLAY").empty();
-  if (const std::string_view namespaces = variable("TIDEWELL_SANDBOX_NAMESPACES"); !namespaces.empty()) {
+  if (const std::string_view namespaces = variable(proto::SANDBOX_NAMESPACES); !namespaces.empty()) {
     if (namespaces != "on" && namespaces != "off") {
-      return std::unexpected(std::string(REFUSED) + "TIDEWELL_SANDBOX_NAMESPACES is \"" + std::string(namespaces) +
-                             "\", not on or off");
+      return std::unexpected(std::string(REFUSED) + proto::SANDBOX_NAMESPACES + " is \"" +
+                             std::string(namespaces) + "\", not on or off");
     }
     request.namespaces = namespaces == "on";
   }
   if (!bundle.empty()) {
     for (std::string& path : bundle_paths(bundle)) request.read.push_back(std::move(path));
   }
-  if (const std::string_view abi = variable("TIDEWELL_SANDBOX_ABI"); !abi.empty()) {
+  if (const std::string_view abi = variable(proto::SANDBOX_ABI); !abi.empty()) {
     const auto number = parse_number<unsigned>(abi);
     if (!number || *number > 1000) {
-      return std::unexpected(std::string(REFUSED) + "TIDEWELL_SANDBOX_ABI is \"" + std::string(abi) +
+      return std::unexpected(std::string(REFUSED) + proto::SANDBOX_ABI + " is \"" + std::string(abi) +
                              "\", not a version number");
     }
     request.lowest_abi = static_cast<int>(*number);

@@ -43,7 +43,7 @@ int scan(const std::string& bundle_path) {
 
   // The whole list first: a plug-in that ends the process while listing leaves the report empty.
   const auto effects = plugin.effects(bundle_path);
-  for (const Found& found : effects) write_text(report.get(), proto::scan_line(found));
+  for (const EffectInfo& found : effects) write_text(report.get(), proto::scan_line(found));
   return proto::STATUS_OK;
 }
 

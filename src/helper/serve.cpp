@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "helper/params/requests.hpp"
+#include "helper/controller/requests.hpp"
 #include "helper/window/editor_job.hpp"
 #include "platform/platform.hpp"
 #include "proto/changed_block.hpp"
@@ -128,7 +128,7 @@ class RequestServer {
   const instance::SharedRef& shared_;
   instance::Instance& instance_;
   Output& out_;
-  params::ParameterRequests parameters_;
+  controller::ParameterRequests parameters_;
   std::vector<std::uint8_t> outputs_tail_;  // a changed block's reply tail, room for every output value kept
   bool notified_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/task.hpp"
 
@@ -11,6 +12,10 @@ namespace tidewell_vsthost::platform {
 
 // Any thread: true on the process's main thread.
 bool is_main_thread() noexcept;
+
+// The calling thread: gives it `name`, cut to what the system keeps (Linux 15 bytes, macOS 63). A
+// thread the system will not name goes on unnamed. Every Thread calls it first of all.
+void name_calling_thread(std::string name) noexcept;
 
 // Thread: a started thread. Owns its handle; the thread is detached when the Thread is dropped,
 // so it keeps running unjoined.

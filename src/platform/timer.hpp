@@ -3,6 +3,7 @@
 // something lasts (an editor's meters), with no thread of its own and no wake-up between ticks.
 
 #include <chrono>
+#include <memory>
 
 #include "platform/task.hpp"
 
@@ -18,18 +19,23 @@ class RepeatingTimer {
   RepeatingTimer() noexcept = default;
   // Main thread. `interval` is held to at least a millisecond.
   RepeatingTimer(std::chrono::milliseconds interval, Task tick);
-  RepeatingTimer(RepeatingTimer&& other) noexcept;
-  RepeatingTimer& operator=(RepeatingTimer&& other) noexcept;
+  RepeatingTimer(RepeatingTimer&& other) noexcept = default;
+  RepeatingTimer& operator=(RepeatingTimer&& other) noexcept = default;
   RepeatingTimer(const RepeatingTimer&) = delete;
   RepeatingTimer& operator=(const RepeatingTimer&) = delete;
-  ~RepeatingTimer();
+  ~RepeatingTimer() = default;
 
   explicit operator bool() const noexcept { return state_ != nullptr; }
 
   struct State;
+  // How each port lets a timer's state go when the timer goes (main thread): the task goes at once
+  // and never runs again.
+  struct Stop {
+    void operator()(State* state) const noexcept;
+  };
 
  private:
-  State* state_ = nullptr;
+  std::unique_ptr<State, Stop> state_;
 };
 
 }  // namespace tidewell_vsthost::platform

@@ -3,6 +3,7 @@
 // plug-in views are offered. Main thread unless a function says otherwise.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -46,12 +47,12 @@ class Window {
   static Window create(double width, double height, bool resizable);
 
   Window() noexcept = default;
-  Window(Window&& other) noexcept;
-  Window& operator=(Window&& other) noexcept;
+  Window(Window&& other) noexcept = default;
+  Window& operator=(Window&& other) noexcept = default;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   // Any thread; the last hold, released off the main thread, has the window freed there.
-  ~Window();
+  ~Window() = default;
 
   // Any thread: a second, independent hold on the same window.
   Window share() const noexcept;
@@ -79,10 +80,14 @@ class Window {
   void on_user_resize(ResizeHandler handler);
 
   struct State;
+  // How each port lets go of one hold on a window (any thread; see ~Window).
+  struct Release {
+    void operator()(State* state) const noexcept;
+  };
 
  private:
   explicit Window(State* state) noexcept : state_(state) {}
-  State* state_ = nullptr;
+  std::unique_ptr<State, Release> state_;
 };
 
 }  // namespace tidewell_vsthost::platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tidewell_vsthost::proto {
 
@@ -15,5 +16,8 @@ inline constexpr std::uint32_t MAX_BLOCK = 8192;
 
 // The largest request payload accepted; exactly this many bytes is still a valid request.
 inline constexpr std::uint32_t MAX_FRAME = 67108864;
+// MAX_FRAME as people read it, in messages.
+inline constexpr std::string_view MAX_FRAME_TEXT = "64 MiB";
+static_assert(MAX_FRAME == 64u * 1024u * 1024u, "MAX_FRAME_TEXT says 64 MiB");
 
 }  // namespace tidewell_vsthost::proto

@@ -50,7 +50,7 @@ std::string json_string(std::string_view bytes) {
   return out;
 }
 
-std::string scan_line(const Found& found) {
+std::string scan_line(const EffectInfo& found) {
   std::string line = "{";
   for (const ScanKey& member : SCAN_KEYS) {
     if (line.size() > 1) line.push_back(',');
@@ -60,10 +60,10 @@ std::string scan_line(const Found& found) {
   return line;
 }
 
-std::optional<Found> found_of(std::string_view line) {
+std::optional<EffectInfo> found_of(std::string_view line) {
   const nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
   if (report.is_discarded() || !report.is_object()) return std::nullopt;
-  Found found;
+  EffectInfo found;
   for (const ScanKey& member : SCAN_KEYS) {
     const auto value = report.find(member.key);
     if (value == report.end() || !value->is_string()) return std::nullopt;

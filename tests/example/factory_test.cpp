@@ -9,7 +9,7 @@
 namespace example_test {
 namespace {
 
-using tidewell_vsthost::Found;
+using tidewell_vsthost::EffectInfo;
 using tidewell_vsthost::proto::cid_text;
 
 struct Described {
@@ -47,7 +47,7 @@ TEST_F(ExampleFactory, TheHelperListsBothEffects) {
   const auto path = example_bundle();
   auto loaded = Module::load(path);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->effects(path), (std::vector<Found>{
+  EXPECT_EQ(loaded->effects(path), (std::vector<EffectInfo>{
                                        {path, kStereoCid, "Tidewell Gain", "Tidewell", "Fx|Tools"},
                                        {path, kMonoCid, "Tidewell Gain Mono", "Tidewell", "Fx|Tools|Mono"},
                                    }));

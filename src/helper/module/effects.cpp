@@ -1,4 +1,4 @@
-// Module::effects: the factory's audio effect classes as Found records, in class order.
+// Module::effects: the factory's audio effect classes as EffectInfo records, in class order.
 
 #include <string_view>
 
@@ -51,19 +51,19 @@ std::optional<ClassInfo> class_info(vst3::IPluginFactory& factory, vst3::IPlugin
 
 }  // namespace
 
-std::vector<Found> Module::effects(std::string_view bundle_path) const {
+std::vector<EffectInfo> Module::effects(std::string_view bundle_path) const {
   std::string factory_vendor;
   vst3::PFactoryInfo factory_info{};
   if (factory_->getFactoryInfo(&factory_info) == vst3::kResultOk) factory_vendor = text_of(factory_info.vendor);
 
   const auto factory2 = factory_.query<vst3::IPluginFactory2>();  // released when the list is made
 
-  std::vector<Found> found;
+  std::vector<EffectInfo> found;
   const vst3::int32 count = factory_->countClasses();
   for (vst3::int32 index = 0; index < count; ++index) {
     auto info = class_info(*factory_.get(), factory2.get(), index);
     if (!info || info->category != vst3::kAudioModuleClass || lists_instrument(info->kinds)) continue;
-    found.push_back(Found{
+    found.push_back(EffectInfo{
         .path = std::string(bundle_path),
         .cid = proto::cid_text(info->cid),
         .name = std::move(info->name),

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "proto/found.hpp"
+#include "proto/effect_info.hpp"
 #include "helper/module/library.hpp"
 #include "platform/platform.hpp"
 #include "vst3/factory.hpp"
@@ -34,7 +34,7 @@ class Module {
   vst3::IPluginFactory* factory() const noexcept { return factory_.get(); }
 
   // Main thread. The audio effect classes, in factory order; never fails.
-  std::vector<Found> effects(std::string_view bundle_path) const;
+  std::vector<EffectInfo> effects(std::string_view bundle_path) const;
 
  private:
   Module(vst3::Ref<vst3::IPluginFactory> factory, platform::Bundle bundle, vst3::ModuleExitProc exit,

@@ -8,10 +8,11 @@
 
 #include "helper/instance/shared.hpp"
 #include "helper/window/reply.hpp"
+#include "proto/deadlines.hpp"
 
 namespace tidewell_vsthost::helper::window {
 
-inline constexpr std::chrono::seconds EDITOR_DEADLINE{10};
+inline constexpr std::chrono::seconds EDITOR_DEADLINE = proto::MAIN_THREAD_ANSWER;
 
 // EditorJob: one editor request on its way to the main thread: the sending end of its reply channel,
 // a reference of its own to the instance, and whether to open (else hide). Owned by the job once posted.
@@ -30,7 +31,7 @@ std::expected<void, std::string> request_editor(const instance::SharedRef& share
 
 // How long the end of serving gives the main thread to drop the editor: a main thread stuck in a
 // plug-in (or in an X server that stopped answering) must not keep the helper alive.
-inline constexpr std::chrono::seconds DROP_EDITOR_DEADLINE{3};
+inline constexpr std::chrono::seconds DROP_EDITOR_DEADLINE = proto::END_GRACE;
 
 // Serving thread, at the end of serving: has the main thread run drop_editor and waits until it has
 // run or `deadline` has passed. True when it ran in time.

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "posix/fd.hpp"
+
 namespace tidewell_vsthost::platform::linux_sandbox {
 namespace {
 
@@ -36,24 +38,11 @@ struct MountAttr {
 };
 constexpr unsigned RECURSIVE = 0x8000;
 
-// PathFd: a descriptor opened with O_PATH on something to show. Owns it.
-class PathFd {
- public:
-  explicit PathFd(const std::string& path) : fd_(::open(path.c_str(), O_PATH | O_CLOEXEC)) {}
-  PathFd(PathFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  PathFd& operator=(PathFd&&) = delete;
-  PathFd(const PathFd&) = delete;
-  PathFd& operator=(const PathFd&) = delete;
-  ~PathFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-  // The name mount takes for what the descriptor holds.
-  std::string source() const { return "/proc/self/fd/" + std::to_string(fd_); }
+// A descriptor opened with O_PATH on something to show (invalid when it cannot be opened).
+posix::Fd path_fd(const std::string& path) { return posix::Fd(::open(path.c_str(), O_PATH | O_CLOEXEC)); }
 
- private:
-  int fd_;
-};
+// The name mount takes for what a descriptor holds.
+std::string source_of(const posix::Fd& fd) { return "/proc/self/fd/" + std::to_string(fd.get()); }
 
 enum class Kind { read_only, read_write, hidden };
 
@@ -61,7 +50,7 @@ enum class Kind { read_only, read_write, hidden };
 struct Shown {
   std::string path;
   Kind kind;
-  PathFd fd;
+  posix::Fd fd;
   bool folder = false;
   std::string link;  // a system path that is a link: made again as a link, not bound
 };
@@ -85,8 +74,8 @@ bool make_mount_point(const std::string& target, bool folder) {
   struct stat info{};
   if (::lstat(target.c_str(), &info) == 0) return true;
   if (folder) return ::mkdir(target.c_str(), 0755) == 0;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  return fd >= 0 && ::close(fd) == 0;
+  posix::Fd file(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  return file && file.close();
 }
 
 // The flags a remount must keep: a user namespace may not clear those its parent set.
@@ -138,7 +127,7 @@ std::expected<std::vector<Shown>, std::string> open_all(const FileView& view) {
     if (path.empty() || path[0] != '/' || path == "/") continue;
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0) continue;  // nothing there to show
-    Shown entry{path, kind, PathFd(path), false, {}};
+    Shown entry{path, kind, path_fd(path), false, {}};
     const bool is_system = std::find(view.system.begin(), view.system.end(), path) != view.system.end();
     if (is_system && S_ISLNK(info.st_mode)) {
       char target[PATH_MAX];
@@ -177,7 +166,7 @@ std::expected<void, std::string> place(const Shown& entry) {
     if (!covered) return std::unexpected(failed("couldn't hide", entry.path));
     return {};
   }
-  if (::mount(entry.fd.source().c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+  if (::mount(source_of(entry.fd).c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
     return std::unexpected(failed("couldn't show", entry.path));
   }
   if (entry.kind == Kind::read_only && !make_read_only(target)) {
@@ -193,13 +182,14 @@ std::expected<void, std::string> show_only(const FileView& view) {
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return std::unexpected(failed("couldn't make private", "/"));
   auto shown = open_all(view);
   if (!shown) return std::unexpected(shown.error());
-  const PathFd proc("/proc");
+  const posix::Fd proc = path_fd("/proc");
   if (proc.get() < 0) return std::unexpected(failed("couldn't open", "/proc"));
 
   if (::mount("tmpfs", STAGE, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) return std::unexpected(failed("couldn't stage on", STAGE));
   const std::string stage = STAGE;
   // What hidden files are shown as: an empty file nobody may open.
-  if (const int fd = ::open((stage + "/.hidden").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0); fd < 0 || ::close(fd) != 0) {
+  if (posix::Fd hidden(::open((stage + "/.hidden").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0));
+      !hidden || !hidden.close()) {
     return std::unexpected(failed("couldn't make", "/.hidden"));
   }
   // Private, empty file systems first, so that shown paths beneath them land on them.
@@ -214,7 +204,7 @@ std::expected<void, std::string> show_only(const FileView& view) {
   // Read-only: /proc/sys and the like check only the owner's bits, so a root helper could write the
   // kernel's settings through them whatever its capabilities.
   if (!make_mount_point(stage + "/proc", true) ||
-      ::mount(proc.source().c_str(), (stage + "/proc").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount(source_of(proc).c_str(), (stage + "/proc").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
       !make_read_only(stage + "/proc")) {
     return std::unexpected(failed("couldn't show", "/proc"));
   }

@@ -17,30 +17,25 @@ Ruleset::Ruleset(int abi, std::uint64_t scopes) {
   // The whole structure, its unknown fields zero, is what every version takes.
   const long fd = landlock::create_ruleset(&attr, sizeof attr, 0);
   if (fd < 0) return;
-  fd_ = static_cast<int>(fd);
+  fd_ = posix::Fd(static_cast<int>(fd));
   handled_fs_ = attr.handled_access_fs;
 }
 
-Ruleset::~Ruleset() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool Ruleset::allow(const std::string& path, std::uint64_t rights) {
-  if (fd_ < 0) return false;
-  const int target = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (target < 0) return true;  // nothing there
+  if (!fd_) return false;
+  const posix::Fd target(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!target) return true;  // nothing there
   struct stat info{};
-  bool added = ::fstat(target, &info) == 0;
+  bool added = ::fstat(target.get(), &info) == 0;
   if (added) {
     landlock::PathBeneathAttr rule;
     rule.allowed_access = rights & handled_fs_ & (S_ISDIR(info.st_mode) ? ~std::uint64_t{0} : landlock::FILE_RIGHTS);
-    rule.parent_fd = target;
-    added = rule.allowed_access == 0 || landlock::add_rule(fd_, landlock::RULE_PATH_BENEATH, &rule, 0) == 0;
+    rule.parent_fd = target.get();
+    added = rule.allowed_access == 0 || landlock::add_rule(fd_.get(), landlock::RULE_PATH_BENEATH, &rule, 0) == 0;
   }
-  ::close(target);
   return added;
 }
 
-bool Ruleset::enforce() { return fd_ >= 0 && landlock::restrict_self(fd_, 0) == 0; }
+bool Ruleset::enforce() { return fd_ && landlock::restrict_self(fd_.get(), 0) == 0; }
 
 }  // namespace tidewell_vsthost::platform::linux_sandbox

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "posix/fd.hpp"
+
 namespace tidewell_vsthost::platform::linux_sandbox {
 
 class Ruleset {
@@ -12,11 +14,10 @@ class Ruleset {
   // A ruleset handling every right `abi` knows, and of its scopes those in `scopes`; an invalid one
   // (see valid()) when it cannot be made.
   Ruleset(int abi, std::uint64_t scopes);
-  ~Ruleset();
   Ruleset(const Ruleset&) = delete;
   Ruleset& operator=(const Ruleset&) = delete;
 
-  bool valid() const noexcept { return fd_ >= 0; }
+  bool valid() const noexcept { return static_cast<bool>(fd_); }
 
   // Allows `rights` (of those handled) beneath `path`; for a file, only the rights a file takes. A
   // path that does not exist is passed over (nothing there to allow). False when the kernel refused.
@@ -28,7 +29,7 @@ class Ruleset {
   bool enforce();
 
  private:
-  int fd_ = -1;
+  posix::Fd fd_;
   std::uint64_t handled_fs_ = 0;
 };
 

@@ -8,15 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "posix/fd.hpp"
+
 namespace tidewell_vsthost::platform::linux_sandbox {
 namespace {
 
 // Writes `text` to one of this process's /proc/self files in one write, as the kernel wants.
 bool write_proc(const char* path, const std::string& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  return ::close(fd) == 0 && written;
+  posix::Fd file(::open(path, O_WRONLY | O_CLOEXEC));
+  if (!file) return false;
+  const bool written = ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return file.close() && written;
 }
 
 }  // namespace

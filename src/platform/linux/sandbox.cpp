@@ -27,6 +27,7 @@
 #include "platform/linux/readable_tree.hpp"
 #include "platform/linux/seccomp_filter.hpp"
 #include "platform/sandbox.hpp"
+#include "posix/fd.hpp"
 
 namespace tidewell_vsthost::platform {
 namespace {
@@ -104,10 +105,9 @@ std::string x_cookie_file() {
 // Gives up the controlling terminal, if any: no job control over it, no taking the foreground, no
 // /dev/tty. (A terminal among the standard descriptors can still be written and read.)
 void let_go_of_terminal() {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return;
-  (void)::ioctl(tty, TIOCNOTTY);
-  ::close(tty);
+  const posix::Fd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty) return;
+  (void)::ioctl(tty.get(), TIOCNOTTY);
 }
 
 std::string current_folder() {

@@ -38,14 +38,7 @@ struct RepeatingTimer::State final : linux_loop::LoopSource {
 RepeatingTimer::RepeatingTimer(std::chrono::milliseconds interval, Task tick)
     : state_(new State(std::max(interval, std::chrono::milliseconds(1)), std::move(tick))) {}
 
-RepeatingTimer::RepeatingTimer(RepeatingTimer&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-RepeatingTimer& RepeatingTimer::operator=(RepeatingTimer&& other) noexcept {
-  RepeatingTimer taken(std::move(other));
-  std::swap(state_, taken.state_);
-  return *this;
-}
-
-RepeatingTimer::~RepeatingTimer() { delete state_; }
+// The state is the timer's alone: it leaves the main loop as it goes.
+void RepeatingTimer::Stop::operator()(State* state) const noexcept { std::default_delete<State>()(state); }
 
 }  // namespace tidewell_vsthost::platform

@@ -155,19 +155,8 @@ Window Window::create(double width, double height, bool resizable) {
   return Window(state.release());
 }
 
-Window::Window(Window&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-Window& Window::operator=(Window&& other) noexcept {
-  if (this != &other) {
-    Window old(std::move(*this));
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
-Window::~Window() {
-  State* state = std::exchange(state_, nullptr);
-  if (state == nullptr || state->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void Window::Release::operator()(State* state) const noexcept {
+  if (state->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::unique_ptr<State> last(state);  // the last hold: the State is ours alone to free
   if (is_main_thread()) {
     destroy(std::move(last));
@@ -178,7 +167,7 @@ Window::~Window() {
 
 Window Window::share() const noexcept {
   if (state_ != nullptr) state_->holds.fetch_add(1, std::memory_order_relaxed);
-  return Window(state_);
+  return Window(state_.get());
 }
 
 void Window::set_title(std::string_view utf8) {
@@ -229,7 +218,7 @@ void Window::show() {
   // A window manager gives the focus itself (activate_application asks it to); without one the
   // window is viewable as soon as the map is processed, and focus can be set directly.
   if (!state_->screen.window_manager_running()) XSetInputFocus(display, state_->id, RevertToParent, CurrentTime);
-  last_shown = state_;
+  last_shown = state_.get();
   XFlush(display);
 }
 

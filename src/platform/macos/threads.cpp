@@ -3,72 +3,18 @@
 
 #include "platform/threads.hpp"
 
-#include <pthread.h>
-
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "apple/pthread.hpp"
 
 namespace tidewell_vsthost::platform {
 
-namespace {
-
-// What macOS keeps of a thread name (64 bytes with the terminator).
-constexpr std::size_t NAME_BYTES = 63;
-
-// Start: what a new thread needs before its body runs. Made by Thread::start, owned and freed by the
-// new thread once it has started (by Thread::start when it could not start).
-struct Start {
-  Thread::Body body;
-  std::string name;
-};
-
-// The new thread, first of all: its name is in place before its body runs.
-void* thread_main(void* raw) {
-  std::unique_ptr<Start> start(static_cast<Start*>(raw));
-  (void)apple::name_calling_thread(start->name.c_str());  // a thread without its name still serves
-  Thread::Body body = std::move(start->body);
-  start.reset();
-  body();
-  return nullptr;
-}
-
-// AttrGuard: a thread attribute object, destroyed when the guard goes.
-struct AttrGuard {
-  pthread_attr_t attr;
-  bool ready = pthread_attr_init(&attr) == 0;
-  ~AttrGuard() {
-    if (ready) pthread_attr_destroy(&attr);
-  }
-};
-
-}  // namespace
-
-// Thread::Handle: the started thread's id; owned by its Thread, which detaches the thread when it goes.
-struct Thread::Handle {
-  pthread_t id;
-};
-
 bool is_main_thread() noexcept { return apple::pthread_main_np() == 1; }
 
-std::optional<Thread> Thread::start(const char* name, std::size_t stack_bytes, Body body) {
-  auto start = std::make_unique<Start>(Start{std::move(body), std::string(name).substr(0, NAME_BYTES)});
-  AttrGuard attr;
-  if (!attr.ready || pthread_attr_setstacksize(&attr.attr, stack_bytes) != 0) return std::nullopt;
-  pthread_t id;
-  if (pthread_create(&id, &attr.attr, thread_main, start.get()) != 0) return std::nullopt;
-  (void)start.release();  // the new thread owns it now
-  return Thread(std::make_unique<Handle>(Handle{id}));
-}
-
-Thread::Thread(std::unique_ptr<Handle> handle) noexcept : handle_(std::move(handle)) {}
-
-Thread::Thread(Thread&& other) noexcept = default;
-
-Thread::~Thread() {
-  if (handle_) pthread_detach(handle_->id);
+void name_calling_thread(std::string name) noexcept {
+  // What macOS keeps of a thread name: 64 bytes with the terminator.
+  if (name.size() > 63) name.resize(63);
+  (void)apple::name_calling_thread(name.c_str());  // a thread without its name still serves
 }
 
 }  // namespace tidewell_vsthost::platform

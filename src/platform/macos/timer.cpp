@@ -43,22 +43,13 @@ void arm(RepeatingTimer::State* state) {
 RepeatingTimer::RepeatingTimer(std::chrono::milliseconds interval, Task tick)
     : state_(new State{std::chrono::nanoseconds(std::max(interval, std::chrono::milliseconds(1))).count(),
                        std::move(tick)}) {
-  arm(state_);
+  arm(state_.get());
 }
 
-RepeatingTimer::RepeatingTimer(RepeatingTimer&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-RepeatingTimer& RepeatingTimer::operator=(RepeatingTimer&& other) noexcept {
-  RepeatingTimer taken(std::move(other));
-  std::swap(state_, taken.state_);
-  return *this;
-}
-
-RepeatingTimer::~RepeatingTimer() {
-  if (state_ == nullptr) return;
+void RepeatingTimer::Stop::operator()(State* state) const noexcept {
   // The queued item owns the state and frees it when it comes; the task goes now.
-  state_->stopped = true;
-  state_->tick = Task();
+  state->stopped = true;
+  state->tick = Task();
 }
 
 }  // namespace tidewell_vsthost::platform

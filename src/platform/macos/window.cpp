@@ -69,19 +69,7 @@ Window Window::create(double width, double height, bool resizable) {
   return Window(state_of(window));
 }
 
-Window::Window(Window&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-Window& Window::operator=(Window&& other) noexcept {
-  if (this != &other) {
-    Window old(std::move(*this));
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
-Window::~Window() {
-  State* state = std::exchange(state_, nullptr);
-  if (state == nullptr) return;
+void Window::Release::operator()(State* state) const noexcept {
   if (is_main_thread()) {
     release_window(window_of(state));
   } else {
@@ -92,8 +80,8 @@ Window::~Window() {
 // Any thread: retain is safe everywhere.
 Window Window::share() const noexcept {
   if (state_ == nullptr) return Window();
-  apple::send<id>(window_of(state_), "retain");
-  return Window(state_);
+  apple::send<id>(window_of(state_.get()), "retain");
+  return Window(state_.get());
 }
 
 void Window::set_title(std::string_view utf8) {
@@ -104,32 +92,32 @@ void Window::set_title(std::string_view utf8) {
                                                       apple::NSUInteger{utf8.size()}, apple::UTF8_STRING_ENCODING));
   // Bytes that are not UTF-8 give no string, and a nil title would raise: the title stays as it was.
   if (!title) return;
-  apple::send<void>(window_of(state_), "setTitle:", title.get());  // the window keeps its own copy
+  apple::send<void>(window_of(state_.get()), "setTitle:", title.get());  // the window keeps its own copy
 }
 
 void Window::center() {
-  if (state_ != nullptr) apple::send<void>(window_of(state_), "center");
+  if (state_ != nullptr) apple::send<void>(window_of(state_.get()), "center");
 }
 
 void* Window::content() const noexcept {
   if (state_ == nullptr) return nullptr;
-  return apple::send<id>(window_of(state_), "contentView");
+  return apple::send<id>(window_of(state_.get()), "contentView");
 }
 
 void Window::show() {
-  if (state_ != nullptr) apple::send<void>(window_of(state_), "makeKeyAndOrderFront:", apple::NIL);
+  if (state_ != nullptr) apple::send<void>(window_of(state_.get()), "makeKeyAndOrderFront:", apple::NIL);
 }
 
 std::pair<double, double> Window::content_size() const noexcept {
   if (state_ == nullptr) return {0.0, 0.0};
   // The content rectangle of the window's frame as it is now, a user's resizing included.
-  const auto frame = apple::send<apple::CGRect>(window_of(state_), "frame");
-  const auto content = apple::send<apple::CGRect>(window_of(state_), "contentRectForFrameRect:", frame);
+  const auto frame = apple::send<apple::CGRect>(window_of(state_.get()), "frame");
+  const auto content = apple::send<apple::CGRect>(window_of(state_.get()), "contentRectForFrameRect:", frame);
   return {content.size.width, content.size.height};
 }
 
 void Window::hide() {
-  if (state_ != nullptr) apple::send<void>(window_of(state_), "orderOut:", apple::NIL);
+  if (state_ != nullptr) apple::send<void>(window_of(state_.get()), "orderOut:", apple::NIL);
 }
 
 void Window::resize(double width, double height) {
@@ -139,7 +127,7 @@ void Window::resize(double width, double height) {
     dispatch_async([window = share(), width, height]() mutable { window.resize(width, height); });
     return;
   }
-  apple::send<void>(window_of(state_), "setContentSize:", apple::CGSize{width, height});
+  apple::send<void>(window_of(state_.get()), "setContentSize:", apple::CGSize{width, height});
 }
 
 // AppKit resizes the content view with the window and the plug-in's view follows through its own

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/fd.hpp"
+#include "posix/file_mode.hpp"
+
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;
 namespace {
@@ -24,13 +27,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The process's file creation mask (reading it means setting it; at once set back).
-mode_t creation_mask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 }  // namespace
 
 std::optional<std::string> write_atomically(const fs::path& path, std::string_view bytes) {
@@ -40,13 +36,13 @@ std::optional<std::string> write_atomically(const fs::path& path, std::string_vi
   if (error) return "can't make " + folder.string() + ": " + error.message();
   // Beside the file, so that the rename stays within one file system.
   std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return "can't write in " + folder.string() + ": " + std::strerror(errno);
+  posix::Fd file(::mkstemp(temporary.data()));
+  if (!file) return "can't write in " + folder.string() + ": " + std::strerror(errno);
   // mkstemp makes it private; the file gets the usual permissions.
-  ::fchmod(fd, 0666 & ~creation_mask());
-  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  ::fchmod(file.get(), posix::ordinary_file_mode());
+  const bool written = write_all(file.get(), bytes) && ::fsync(file.get()) == 0;
   const int write_error = errno;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = file.close();
   if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
     const std::string reason = std::strerror(written && closed ? errno : write_error);
     ::unlink(temporary.c_str());

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "proto/sandbox.hpp"
+
 namespace tidewell_vsthost::tools {
 namespace {
 
@@ -14,7 +16,7 @@ std::vector<std::filesystem::path> nameable(const std::vector<std::filesystem::p
     if (path.empty()) continue;
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
-    if (!error && absolute.string().find(':') == std::string::npos) out.push_back(absolute);
+    if (!error && absolute.string().find(proto::LIST_SEPARATOR) == std::string::npos) out.push_back(absolute);
   }
   return out;
 }
@@ -23,12 +25,8 @@ std::vector<std::filesystem::path> nameable(const std::vector<std::filesystem::p
 std::vector<std::filesystem::path> from_environment(const char* name) {
   std::vector<std::filesystem::path> paths;
   const char* value = std::getenv(name);
-  std::string_view list = value == nullptr ? std::string_view() : value;
-  while (!list.empty()) {
-    const std::size_t colon = list.find(':');
-    if (const auto path = list.substr(0, colon); !path.empty()) paths.emplace_back(path);
-    if (colon == std::string_view::npos) break;
-    list.remove_prefix(colon + 1);
+  for (const std::string_view path : proto::path_list(value == nullptr ? std::string_view() : value)) {
+    paths.emplace_back(path);
   }
   return paths;
 }
@@ -36,7 +34,7 @@ std::vector<std::filesystem::path> from_environment(const char* name) {
 // The variable names of TIDEWELL_SANDBOX_ENV (colon-separated) in our own environment: passed on.
 std::vector<std::string> passed_variables() {
   std::vector<std::string> names;
-  for (const auto& name : from_environment("TIDEWELL_SANDBOX_ENV")) names.push_back(name.string());
+  for (const auto& name : from_environment(proto::SANDBOX_ENV)) names.push_back(name.string());
   return names;
 }
 
@@ -57,8 +55,8 @@ client::Sandbox tool_sandbox(bool off, const std::vector<std::filesystem::path>&
                              const std::vector<std::filesystem::path>& write) {
   if (off) return client::Sandbox{client::SandboxMode::off, {}, {}};
   // What the person allows through the helper's own variables is allowed as well.
-  return client::Sandbox{client::SandboxMode::on, nameable(joined(read, "TIDEWELL_SANDBOX_READ")),
-                         nameable(joined(write, "TIDEWELL_SANDBOX_WRITE")), passed_variables()};
+  return client::Sandbox{client::SandboxMode::on, nameable(joined(read, proto::SANDBOX_READ)),
+                         nameable(joined(write, proto::SANDBOX_WRITE)), passed_variables()};
 }
 
 }  // namespace tidewell_vsthost::tools

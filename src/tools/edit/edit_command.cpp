@@ -6,12 +6,11 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "tidewell/client/helper.hpp"
-#include "tidewell/client/locate.hpp"
 #include "tools/common/atomic_file.hpp"
 #include "tools/common/complain.hpp"
-#include "tools/common/effect_choice.hpp"
 #include "tools/common/sandbox_choice.hpp"
 #include "tools/common/interrupt.hpp"
 #include "tools/common/preset.hpp"
@@ -56,7 +55,8 @@ std::optional<std::string> save(client::Helper& helper, const std::string& cid, 
 
 }  // namespace
 
-CLI::App* add_edit_command(CLI::App& app, EditArgs& args) {
+Command add_edit_command(CLI::App& app) {
+  auto args = std::make_shared<EditArgs>();
   CLI::App* edit = app.add_subcommand("edit", "Set up a VST 3 effect in its own editor and keep its settings in a preset file");
   edit->footer(
       "Restores PRESET when it exists, opens the effect's editor and saves the settings to PRESET after every\n"
@@ -64,29 +64,22 @@ CLI::App* add_edit_command(CLI::App& app, EditArgs& args) {
       "input (Ctrl-D), saving once more. A PRESET named *.vstpreset is a VST 3 preset, which every VST 3 host\n"
       "reads (its other chunks are kept); any other name gets tidewell's own preset. Either is for\n"
       "tidewell render --state.");
-  edit->add_option("BUNDLE", args.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
-  edit->add_option("--class", args.class_name,
-                   "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
-  edit->add_option("--preset", args.preset, "The preset file to restore and save to (.vstpreset: a VST 3 preset)")->required();
-  edit->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
-  add_sandbox_flag(*edit, args.no_sandbox);
-  return edit;
+  add_bundle_argument(*edit, args->effect);
+  add_class_option(*edit, args->effect);
+  edit->add_option("--preset", args->preset, "The preset file to restore and save to (.vstpreset: a VST 3 preset)")->required();
+  add_helper_option(*edit, args->effect.helper);
+  add_sandbox_flag(*edit, args->effect.no_sandbox);
+  return Command{edit, [args] { return run_edit(*args); }};
 }
 
 int run_edit(const EditArgs& args) {
-  const auto helper_path = client::find_helper(args.helper);
-  if (!helper_path) {
-    complain(helper_path.error().message);
-    return 1;
-  }
+  const auto helper_path = helper_or_complain(args.effect.helper);
+  if (!helper_path) return 1;
   // The preset's folder is written (the preset is saved there) and so is readable.
   const std::filesystem::path preset_folder = std::filesystem::absolute(args.preset).parent_path();
-  const client::Sandbox sandbox = tool_sandbox(args.no_sandbox, {}, {preset_folder});
-  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path, sandbox);
-  if (!effect) {
-    complain(effect.error());
-    return 1;
-  }
+  const client::Sandbox sandbox = tool_sandbox(args.effect.no_sandbox, {}, {preset_folder});
+  const auto effect = effect_or_complain(args.effect, *helper_path, sandbox);
+  if (!effect) return 1;
   // What the file held: its state is restored, and a VST 3 preset's other chunks are written back.
   std::optional<StateFile> before;
   if (std::filesystem::exists(args.preset)) {
@@ -95,12 +88,10 @@ int run_edit(const EditArgs& args) {
       complain(read.error());
       return 1;
     }
-    const ClassNamer name_of = [&](const std::string& cid) {
-      const auto other = effect_in(args.plugin, cid, *helper_path, sandbox);
-      return other ? other->name : std::string();
-    };
     const std::string label = effect->name.empty() ? "the effect" : effect->name;
-    if (auto state = state_of_file(*read, args.preset, effect->cid, label, name_of); !state) {
+    if (auto state = state_of_file(*read, args.preset, effect->cid, label,
+                                   class_namer(args.effect, *helper_path, sandbox));
+        !state) {
       complain(state.error());
       return 1;
     }
@@ -112,7 +103,7 @@ int run_edit(const EditArgs& args) {
   options.max_block = TICK_FRAMES;
   options.sandbox = sandbox;
   options.editor = true;  // the one command whose helper shows its editor
-  auto helper = client::Helper::start(args.plugin, effect->cid, options);
+  auto helper = client::Helper::start(args.effect.plugin, effect->cid, options);
   if (!helper) {
     complain("couldn't start " + effect->name + ": " + helper.error().message);
     return 1;

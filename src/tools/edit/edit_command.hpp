@@ -4,20 +4,20 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tools/common/command.hpp"
+#include "tools/common/effect_options.hpp"
+
 namespace tidewell_vsthost::tools {
 
 // EditArgs: the command line of `tidewell edit` as given.
 // A plain value CLI11 fills in.
 struct EditArgs {
-  std::string plugin;
-  std::string class_name;
+  EffectArgs effect;
   std::string preset;
-  std::string helper;
-  bool no_sandbox = false;
 };
 
-// Adds the `edit` command and its options to `app`; they are filled into `args`.
-CLI::App* add_edit_command(CLI::App& app, EditArgs& args);
+// Adds the `edit` command and its options to `app`.
+Command add_edit_command(CLI::App& app);
 
 // Runs the command until Ctrl-C or the end of standard input: the exit status (0 saved, 1 failed,
 // 128 + n when ended by signal n, after saving).

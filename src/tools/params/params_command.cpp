@@ -2,19 +2,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "tidewell/client/helper.hpp"
-#include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
-#include "tools/common/effect_choice.hpp"
 #include "tools/common/sandbox_choice.hpp"
 #include "tools/common/preset.hpp"
 #include "tools/params/parameter_listing.hpp"
 
 namespace tidewell_vsthost::tools {
 
-CLI::App* add_params_command(CLI::App& app, ParamsArgs& args) {
+Command add_params_command(CLI::App& app) {
+  auto args = std::make_shared<ParamsArgs>();
   CLI::App* params = app.add_subcommand("params", "List a VST 3 effect's parameters and their current values");
   params->footer(
       "One row a parameter: its id, title, current value as the effect writes it, units, range (the effect's\n"
@@ -23,39 +23,27 @@ CLI::App* add_params_command(CLI::App& app, ParamsArgs& args) {
       "--json writes one object a line instead: id, title, short_title, units, steps (0: continuous),\n"
       "default and value (normalized), text, unit, flags (automate, read_only, wraps, list, hidden,\n"
       "program_change, bypass), text_at_0 and text_at_1 (null where the effect writes none).");
-  params->add_option("BUNDLE", args.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
-  params->add_option("--class", args.class_name,
-                     "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
-  params->add_option("--state", args.state_file,
+  add_bundle_argument(*params, args->effect);
+  add_class_option(*params, args->effect);
+  params->add_option("--state", args->state_file,
                      "A VST 3 preset (.vstpreset) or a preset saved by tidewell edit (of this effect), or a bare "
                      "state, to load first");
-  params->add_flag("--json", args.json, "JSON lines instead of a table");
-  params->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
-  add_sandbox_flag(*params, args.no_sandbox);
-  return params;
+  params->add_flag("--json", args->json, "JSON lines instead of a table");
+  add_helper_option(*params, args->effect.helper);
+  add_sandbox_flag(*params, args->effect.no_sandbox);
+  return Command{params, [args] { return run_params(*args); }};
 }
 
 int run_params(const ParamsArgs& args) {
-  const auto helper_path = client::find_helper(args.helper);
-  if (!helper_path) {
-    complain(helper_path.error().message);
-    return 1;
-  }
-  const client::Sandbox sandbox = tool_sandbox(args.no_sandbox, {args.state_file});
-  const auto effect = choose_effect(args.plugin, args.class_name, *helper_path, sandbox);
-  if (!effect) {
-    complain(effect.error());
-    return 1;
-  }
-  const std::string bundle = std::filesystem::path(args.plugin).filename().string();
-  const std::string label = effect->name.empty() ? bundle : effect->name + " (" + bundle + ")";
+  const auto helper_path = helper_or_complain(args.effect.helper);
+  if (!helper_path) return 1;
+  const client::Sandbox sandbox = tool_sandbox(args.effect.no_sandbox, {args.state_file});
+  const auto effect = effect_or_complain(args.effect, *helper_path, sandbox);
+  if (!effect) return 1;
+  const std::string label = effect_label(args.effect, *effect);
   std::optional<client::State> state;
   if (!args.state_file.empty()) {
-    const ClassNamer name_of = [&](const std::string& cid) {
-      const auto other = effect_in(args.plugin, cid, *helper_path, sandbox);
-      return other ? other->name : std::string();
-    };
-    auto read = state_for(args.state_file, effect->cid, label, name_of);
+    auto read = state_for(args.state_file, effect->cid, label, class_namer(args.effect, *helper_path, sandbox));
     if (!read) {
       complain(read.error());
       return 1;
@@ -66,7 +54,7 @@ int run_params(const ParamsArgs& args) {
   client::Options options;
   options.helper = *helper_path;
   options.sandbox = sandbox;
-  auto helper = client::Helper::start(args.plugin, effect->cid, options);
+  auto helper = client::Helper::start(args.effect.plugin, effect->cid, options);
   if (!helper) {
     complain("couldn't start " + label + ": " + helper.error().message);
     return 1;

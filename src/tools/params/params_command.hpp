@@ -5,20 +5,20 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tools/common/command.hpp"
+#include "tools/common/effect_options.hpp"
+
 namespace tidewell_vsthost::tools {
 
 // ParamsArgs: the command line of `tidewell params` as given. A plain value CLI11 fills in.
 struct ParamsArgs {
-  std::string plugin;
-  std::string class_name;
+  EffectArgs effect;
   std::string state_file;
-  std::string helper;
   bool json = false;
-  bool no_sandbox = false;
 };
 
-// Adds the `params` command and its options to `app`; they are filled into `args`.
-CLI::App* add_params_command(CLI::App& app, ParamsArgs& args);
+// Adds the `params` command and its options to `app`.
+Command add_params_command(CLI::App& app);
 
 // Runs the command: the exit status (0 listed, 1 failed).
 int run_params(const ParamsArgs& args);

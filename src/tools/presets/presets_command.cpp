@@ -1,8 +1,8 @@
 #include "tools/presets/presets_command.hpp"
 
 #include <cstdio>
+#include <memory>
 
-#include "tidewell/client/locate.hpp"
 #include "tidewell/client/preset_folders.hpp"
 #include "tools/common/complain.hpp"
 #include "tools/common/effect_choice.hpp"
@@ -12,7 +12,8 @@
 
 namespace tidewell_vsthost::tools {
 
-CLI::App* add_presets_command(CLI::App& app, PresetsArgs& args) {
+Command add_presets_command(CLI::App& app) {
+  auto args = std::make_shared<PresetsArgs>();
   CLI::App* presets = app.add_subcommand("presets", "List the VST 3 presets (.vstpreset) of an effect found where hosts keep them");
   presets->footer(
       "Looks in <folder>/<vendor>/<effect name>/ and its subfolders, the user's folder first:\n"
@@ -21,32 +22,25 @@ CLI::App* add_presets_command(CLI::App& app, PresetsArgs& args) {
       "  macOS: ~/Library/Audio/Presets (user), /Library/Audio/Presets, /Network/Library/Audio/Presets\n"
       "Lists the presets of this effect's class with their names (the file names); files that are not\n"
       "presets are reported on standard error. Any of them goes to render --state and params --state.");
-  presets->add_option("BUNDLE", args.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
-  presets->add_option("--class", args.class_name,
-                      "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
-  presets->add_flag("--json", args.json, "JSON lines (name, path, factory) instead of a table");
-  presets->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
-  add_sandbox_flag(*presets, args.no_sandbox);
-  return presets;
+  add_bundle_argument(*presets, args->effect);
+  add_class_option(*presets, args->effect);
+  presets->add_flag("--json", args->json, "JSON lines (name, path, factory) instead of a table");
+  add_helper_option(*presets, args->effect.helper);
+  add_sandbox_flag(*presets, args->effect.no_sandbox);
+  return Command{presets, [args] { return run_presets(*args); }};
 }
 
 int run_presets(const PresetsArgs& args) {
-  const auto helper = client::find_helper(args.helper);
-  if (!helper) {
-    complain(helper.error().message);
-    return 1;
-  }
-  const client::Sandbox sandbox = tool_sandbox(args.no_sandbox, {});
-  auto effect = choose_effect(args.plugin, args.class_name, *helper, sandbox);
-  if (!effect) {
-    complain(effect.error());
-    return 1;
-  }
+  const auto helper = helper_or_complain(args.effect.helper);
+  if (!helper) return 1;
+  const client::Sandbox sandbox = tool_sandbox(args.effect.no_sandbox, {});
+  auto effect = effect_or_complain(args.effect, *helper, sandbox);
+  if (!effect) return 1;
   // A class given by its id is not looked up; the folders are named after its vendor and name.
   if (effect->name.empty()) {
-    auto described = effect_in(args.plugin, effect->cid, *helper, sandbox);
+    auto described = effect_in(args.effect.plugin, effect->cid, *helper, sandbox);
     if (!described) {
-      complain(args.plugin + " has no effect of class " + effect->cid);
+      complain(args.effect.plugin + " has no effect of class " + effect->cid);
       return 1;
     }
     effect = std::move(*described);

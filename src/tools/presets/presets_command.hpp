@@ -4,19 +4,19 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "tools/common/command.hpp"
+#include "tools/common/effect_options.hpp"
+
 namespace tidewell_vsthost::tools {
 
 // PresetsArgs: the command line of `tidewell presets` as given. A plain value CLI11 fills in.
 struct PresetsArgs {
-  std::string plugin;
-  std::string class_name;
-  std::string helper;
+  EffectArgs effect;
   bool json = false;
-  bool no_sandbox = false;
 };
 
-// Adds the `presets` command and its options to `app`; they are filled into `args`.
-CLI::App* add_presets_command(CLI::App& app, PresetsArgs& args);
+// Adds the `presets` command and its options to `app`.
+Command add_presets_command(CLI::App& app);
 
 // Runs the command: the exit status (0 listed, even none; 1 failed).
 int run_presets(const PresetsArgs& args);

@@ -1,11 +1,10 @@
 #include "tools/render/render_command.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "proto/limits.hpp"
-#include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
-#include "tools/common/effect_choice.hpp"
 #include "tools/common/preset.hpp"
 #include "tools/common/sandbox_choice.hpp"
 
@@ -25,7 +24,7 @@ client::Options RenderContext::options(int rate) const {
 client::Sandbox RenderContext::sandbox() const {
   std::vector<std::filesystem::path> given{args.in, args.state_file, args.automation};
   given.insert(given.end(), args.batch.begin(), args.batch.end());
-  return tool_sandbox(args.no_sandbox, given);
+  return tool_sandbox(args.effect.no_sandbox, given);
 }
 
 RenderSettings RenderContext::settings(int rate) const {
@@ -33,12 +32,11 @@ RenderSettings RenderContext::settings(int rate) const {
 }
 
 std::string RenderContext::effect_label() const {
-  const std::string bundle = std::filesystem::path(args.plugin).filename().string();
-  return effect.name.empty() ? bundle : effect.name + " (" + bundle + ")";
+  return tools::effect_label(args.effect, effect);
 }
 
 std::expected<client::Helper, std::string> RenderContext::start_helper(int rate) const {
-  auto started = client::Helper::start(args.plugin, effect.cid, options(rate));
+  auto started = client::Helper::start(args.effect.plugin, effect.cid, options(rate));
   if (!started) return std::unexpected("couldn't start " + effect_label() + ": " + started.error().message);
   if (state) {
     if (auto restored = started->set_state(*state); !restored) {
@@ -53,7 +51,9 @@ std::expected<ParameterPlan, std::string> RenderContext::plan(client::Helper& ru
   return plan_parameters(running, params, automation, args.automation);
 }
 
-CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
+Command add_render_command(CLI::App& app) {
+  auto args_held = std::make_shared<RenderArgs>();
+  RenderArgs& args = *args_held;
   CLI::App* render = app.add_subcommand("render", "Run audio files through a VST 3 effect hosted in a separate process");
   render->footer(
       "Either:  tidewell render IN OUT --plugin BUNDLE [OPTIONS]\n"
@@ -78,9 +78,8 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
   render->add_option("OUT", args.out,
                      "The file to write; its extension names the format (.wav, .aiff, .flac, .ogg, ...), "
                      "32-bit float where the format holds it");
-  render->add_option("--plugin", args.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
-  render->add_option("--class", args.class_name,
-                     "The effect: its class id (32 hex digits) or its name; needed when the bundle has several");
+  render->add_option("--plugin", args.effect.plugin, "The VST 3 bundle (a .vst3 folder)")->required();
+  add_class_option(*render, args.effect);
   render->add_option("--state", args.state_file,
                      "The effect's settings: a VST 3 preset (.vstpreset), a preset saved by tidewell edit (either "
                      "checked to be of this effect), or a bare state exactly as the helper's state reply carries it");
@@ -102,11 +101,11 @@ CLI::App* add_render_command(CLI::App& app, RenderArgs& args) {
                      "Seconds one block may take before the effect counts as stopped")
       ->check(CLI::Range(0.01, 3600.0))
       ->capture_default_str();
-  render->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  add_helper_option(*render, args.effect.helper);
   render->add_flag("--plugin-output", args.plugin_output, "Let what the effect prints through on standard error");
   render->add_flag("-q,--quiet", args.quiet, "No progress bar and no summary");
-  add_sandbox_flag(*render, args.no_sandbox);
-  return render;
+  add_sandbox_flag(*render, args.effect.no_sandbox);
+  return Command{render, [args_held] { return run_render(*args_held); }};
 }
 
 int run_render(const RenderArgs& args) {
@@ -142,25 +141,15 @@ int run_render(const RenderArgs& args) {
     automation = std::move(*read);
   }
 
-  const auto helper = client::find_helper(args.helper);
-  if (!helper) {
-    complain(helper.error().message);
-    return 1;
-  }
-  auto effect = choose_effect(args.plugin, args.class_name, *helper,
-                              tool_sandbox(args.no_sandbox, {args.in, args.state_file, args.automation}));
-  if (!effect) {
-    complain(effect.error());
-    return 1;
-  }
+  const auto helper = helper_or_complain(args.effect.helper);
+  if (!helper) return 1;
+  auto effect = effect_or_complain(args.effect, *helper,
+                                   tool_sandbox(args.effect.no_sandbox, {args.in, args.state_file, args.automation}));
+  if (!effect) return 1;
   RenderContext context{args, *helper, std::move(*effect), std::nullopt, std::move(params), std::move(automation)};
   if (!args.state_file.empty()) {
-    const client::Sandbox scan_sandbox = context.sandbox();
-    const ClassNamer name_of = [&](const std::string& cid) {
-      const auto other = effect_in(args.plugin, cid, *helper, scan_sandbox);
-      return other ? other->name : std::string();
-    };
-    auto state = state_for(args.state_file, context.effect.cid, context.effect_label(), name_of);
+    auto state = state_for(args.state_file, context.effect.cid, context.effect_label(),
+                           class_namer(args.effect, *helper, context.sandbox()));
     if (!state) {
       complain(state.error());
       return 1;

@@ -12,6 +12,8 @@
 #include "tidewell/client/options.hpp"
 #include "tidewell/client/scan.hpp"
 #include "tidewell/client/state.hpp"
+#include "tools/common/command.hpp"
+#include "tools/common/effect_options.hpp"
 #include "tools/render/parameter_plan.hpp"
 #include "tools/render/render.hpp"
 
@@ -23,10 +25,8 @@ struct RenderArgs {
   std::string out;
   std::vector<std::string> batch;
   std::string out_dir;
-  std::string plugin;
-  std::string class_name;
+  EffectArgs effect;  // the bundle comes as --plugin
   std::string state_file;
-  std::string helper;
   std::string ext;
   std::vector<std::string> params;  // TITLE=VALUE or #ID=VALUE
   std::string automation;
@@ -35,7 +35,6 @@ struct RenderArgs {
   double timeout_seconds = 1.0;
   bool quiet = false;
   bool plugin_output = false;
-  bool no_sandbox = false;
 };
 
 // RenderContext: what every file of a render shares once the arguments are checked: the helper, the
@@ -64,8 +63,8 @@ struct RenderContext {
   std::expected<ParameterPlan, std::string> plan(client::Helper& running) const;
 };
 
-// Adds the `render` command and its options to `app`; they are filled into `args`.
-CLI::App* add_render_command(CLI::App& app, RenderArgs& args);
+// Adds the `render` command and its options to `app`.
+Command add_render_command(CLI::App& app);
 
 // Runs the command: the exit status (0 done, 1 failed, 2 arguments that do not go together, 128 + n
 // when interrupted by signal n).

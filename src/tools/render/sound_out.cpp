@@ -8,25 +8,18 @@
 #include <cstring>
 #include <utility>
 
+#include "posix/fd.hpp"
+#include "posix/file_mode.hpp"
+
 namespace tidewell_vsthost::tools {
-namespace {
-
-// The permissions a file created the ordinary way would get (mkstemp makes it private).
-mode_t ordinary_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-}  // namespace
 
 std::expected<SoundOut, std::string> SoundOut::create(const std::filesystem::path& out, int format, int channels,
                                                       int rate) {
   const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : ".";
   std::string pattern = (folder / ("." + out.filename().string() + ".tidewell-XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return std::unexpected("can't write in " + folder.string() + ": " + std::strerror(errno));
-  ::fchmod(fd, ordinary_mode());
+  posix::Fd file(::mkstemp(pattern.data()));
+  if (!file) return std::unexpected("can't write in " + folder.string() + ": " + std::strerror(errno));
+  ::fchmod(file.get(), posix::ordinary_file_mode());
 
   SoundOut sound;
   sound.out_ = out;
@@ -35,11 +28,12 @@ std::expected<SoundOut, std::string> SoundOut::create(const std::filesystem::pat
   info.samplerate = rate;
   info.channels = channels;
   info.format = format;
-  sound.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  // libsndfile takes the descriptor over once it opens (SF_TRUE: it closes it); until then it is ours.
+  sound.file_ = sf_open_fd(file.get(), SFM_WRITE, &info, SF_TRUE);
   if (sound.file_ == nullptr) {
-    ::close(fd);
     return std::unexpected("can't write " + out.string() + ": " + sf_strerror(nullptr));
   }
+  static_cast<void>(file.release());
   // Samples beyond full scale clip in integer formats instead of wrapping round.
   sf_command(sound.file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return sound;

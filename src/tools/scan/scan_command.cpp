@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "tidewell/client/locate.hpp"
 #include "tools/common/complain.hpp"
+#include "tools/common/effect_options.hpp"
 #include "tools/common/interrupt.hpp"
 #include "tools/common/sandbox_choice.hpp"
 #include "tools/scan/bundle_search.hpp"
@@ -36,7 +38,9 @@ bool print(const std::string& text) {
 
 }  // namespace
 
-CLI::App* add_scan_command(CLI::App& app, ScanArgs& args) {
+Command add_scan_command(CLI::App& app) {
+  auto args_held = std::make_shared<ScanArgs>();
+  ScanArgs& args = *args_held;
   CLI::App* scan = app.add_subcommand("scan", "List the effects of VST 3 bundles, each loaded by a helper of its own");
   scan->footer(
       "Each PATH is a bundle (.vst3) or a folder searched for bundles at any depth. Without PATH: ~/.vst3,\n"
@@ -51,19 +55,16 @@ CLI::App* add_scan_command(CLI::App& app, ScanArgs& args) {
       ->capture_default_str();
   scan->add_flag("--json", args.json, "Write JSON lines (one per class, one per failed bundle) instead of a table");
   scan->add_flag("--rescan", args.rescan, "Scan every bundle again, whatever the cache holds");
-  scan->add_option("--helper", args.helper, "The tidewell-vst program to use (found next to tidewell otherwise)");
+  add_helper_option(*scan, args.helper);
   add_sandbox_flag(*scan, args.no_sandbox);
-  return scan;
+  return Command{scan, [args_held] { return run_scan(*args_held); }};
 }
 
 int run_scan(const ScanArgs& args) {
   const bool given = !args.paths.empty();
   const std::vector<fs::path> paths = given ? std::vector<fs::path>(args.paths.begin(), args.paths.end()) : default_plugin_folders();
-  const auto helper = client::find_helper(args.helper);
-  if (!helper) {
-    complain(helper.error().message);
-    return 1;
-  }
+  const auto helper = helper_or_complain(args.helper);
+  if (!helper) return 1;
   const BundleSearch search = find_bundles(paths, given);
   for (const std::string& missing : search.missing) complain(missing + " is neither a bundle nor a folder");
 

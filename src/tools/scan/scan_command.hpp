@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command.hpp"
+
 namespace tidewell_vsthost::tools {
 
 // ScanArgs: the command line of `tidewell scan` as given.
@@ -19,8 +21,8 @@ struct ScanArgs {
   bool no_sandbox = false;
 };
 
-// Adds the `scan` command and its options to `app`; they are filled into `args`.
-CLI::App* add_scan_command(CLI::App& app, ScanArgs& args);
+// Adds the `scan` command and its options to `app`.
+Command add_scan_command(CLI::App& app);
 
 // Runs the command: the exit status (0 every bundle listed, 1 some failed or a given path is not
 // there, 128 + n when interrupted by signal n).

@@ -48,17 +48,17 @@ set(src ${PROJECT_SOURCE_DIR}/src)
 # room -> its sources in the macOS build: the shared rooms as src/CMakeLists.txt gives them, the helper
 # with its process entry, the macOS platform layer, the Apple room's own source.
 set(mac_checked "")
-foreach(room utf8 proto com module instance window helper)
+foreach(room utf8 posix proto com module instance window controller helper)
   get_target_property(sources tidewell_${room} SOURCES)
   if(room STREQUAL "helper")
     list(APPEND sources ${src}/helper/main.cpp)
   endif()
   set(sources_${room} ${sources})
 endforeach()
-file(GLOB sources_platform CONFIGURE_DEPENDS ${src}/platform/macos/*.cpp)
+file(GLOB sources_platform CONFIGURE_DEPENDS ${src}/platform/*.cpp ${src}/platform/macos/*.cpp)
 file(GLOB sources_apple CONFIGURE_DEPENDS ${src}/apple/*.cpp)
 
-foreach(room utf8 proto apple platform com module instance window helper)
+foreach(room utf8 posix proto apple platform com module instance window controller helper)
   tidewell_mac_rooms(${room} rooms_seen)
   set(includes "")
   foreach(seen IN LISTS rooms_seen)
@@ -84,7 +84,7 @@ list(APPEND mac_checked ${sources_client})
 # The result is the same in every build of this tree, so the sanitizer builds leave the compiling (about
 # a minute and a half of processor time) to the others.
 if(NOT TIDEWELL_SANITIZE)
-  foreach(room utf8 proto apple platform com module instance window helper client)
+  foreach(room utf8 posix proto apple platform com module instance window controller helper client)
     foreach(source IN LISTS sources_${room})
       tidewell_compile_test(macos_libcxx "${TIDEWELL_MACOS_LIBCXX_CLANG}"
                             "the macOS libc++ check needs clang++-19 and libc++-19-dev (scripts/packages installs them)"
@@ -99,7 +99,7 @@ endif()
 # --- No Linux-only interface in what a Mac compiles: its sources (the client's Linux file is not among
 # them) and the headers of the same rooms, the seam's and the VST 3 declarations included.
 file(GLOB_RECURSE mac_headers CONFIGURE_DEPENDS ${src}/helper/*.hpp ${src}/apple/*.hpp ${src}/platform/macos/*.hpp
-     ${src}/proto/*.hpp ${src}/utf8/*.hpp ${src}/client/*.hpp ${src}/vst3/*.hpp)
+     ${src}/posix/*.hpp ${src}/proto/*.hpp ${src}/utf8/*.hpp ${src}/client/*.hpp ${src}/vst3/*.hpp)
 file(GLOB seam_headers CONFIGURE_DEPENDS ${src}/platform/*.hpp)
 add_test(NAME macos_linux_only.mac_sources
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/linux_only.sh ${mac_checked} ${mac_headers} ${seam_headers})

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tidewell_vsthost::Found;
+using tidewell_vsthost::EffectInfo;
 using tidewell_vsthost::helper::module::Module;
 using Lines = std::vector<std::string>;
 using namespace factory_test;
@@ -16,16 +16,16 @@ using namespace factory_test;
 const std::string FIXTURE_VENDOR = "Tidewell Fixtures";
 const std::string SIXTY_FOUR = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
-Found found(const std::string& path, const std::string& cid, const std::string& name, const std::string& vendor,
+EffectInfo found(const std::string& path, const std::string& cid, const std::string& name, const std::string& vendor,
             const std::string& kinds) {
-  return Found{.path = path, .cid = cid, .name = name, .vendor = vendor, .kinds = kinds};
+  return EffectInfo{.path = path, .cid = cid, .name = name, .vendor = vendor, .kinds = kinds};
 }
 
 // Loads a bundle of the given fixture, lists it with `path_suffix` added to its path, and returns
 // the list and the calls that listing made.
 struct Listing {
   std::string path;
-  std::vector<Found> effects;
+  std::vector<EffectInfo> effects;
   Lines calls;
 };
 
@@ -60,7 +60,7 @@ TEST(ModuleEffects, ListsAudioEffectClassesInFactoryOrder) {
   const Listing listing = list("full", "/");
   const std::string& p = listing.path;
   EXPECT_EQ(listing.effects,
-            (std::vector<Found>{
+            (std::vector<EffectInfo>{
                 found(p, "000102030405060708090A0B0C0D0E0F", "Plain Delay", "Tidewell Tests", "Fx|Delay"),
                 found(p, "F1C5DE01112233445566778899AABBCC", "No Vendor", FIXTURE_VENDOR, "Fx|EQ"),
                 found(p, "F1C5DE05112233445566778899AABBCC", "Instruments Fx", "Tidewell Tests", "Fx|Instruments"),
@@ -92,7 +92,7 @@ TEST(ModuleEffects, WithoutFactory2ListsEveryAudioModuleClassWithoutKindsAndWith
       {"F1C5DE0B112233445566778899AABBCC", "No Info2"},
       {"F1C5DE0C112233445566778899AABBCC", "Bad\xEF\xBF\xBD" "Byte"},
   };
-  std::vector<Found> expected_found;
+  std::vector<EffectInfo> expected_found;
   for (const auto& [cid, name] : expected) expected_found.push_back(found(listing.path, cid, name, FIXTURE_VENDOR, ""));
   EXPECT_EQ(listing.effects, expected_found);
   EXPECT_EQ(listing.calls, concat({"getFactoryInfo", "queryInterface IPluginFactory2", "countClasses"},
@@ -111,7 +111,7 @@ TEST(ModuleEffects, ANonPositiveCountListsNothingAndAsksForNoClass) {
   for (const std::string variant : {"no_classes", "negative_count"}) {
     SCOPED_TRACE(variant);
     const Listing listing = list(variant);
-    EXPECT_EQ(listing.effects, std::vector<Found>{});
+    EXPECT_EQ(listing.effects, std::vector<EffectInfo>{});
     EXPECT_EQ(listing.calls,
               (Lines{"getFactoryInfo", "queryInterface IPluginFactory2", "addRef 2", "countClasses", "release 1"}));
   }

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace tidewell_vsthost::proto;
-using tidewell_vsthost::Found;
+using tidewell_vsthost::EffectInfo;
 
 TEST(JsonString, EscapesQuoteBackslashAndControlBytesOnly) {
   const struct {
@@ -30,8 +30,8 @@ TEST(JsonString, EscapesQuoteBackslashAndControlBytesOnly) {
 }
 
 TEST(ScanLine, WritesAllFiveMembersInOrderWithoutWhitespace) {
-  EXPECT_EQ(scan_line(Found{}), "{\"path\":\"\",\"cid\":\"\",\"name\":\"\",\"vendor\":\"\",\"kinds\":\"\"}\n");
-  const Found found{.path = "/plug ins/A\\B.vst3/",
+  EXPECT_EQ(scan_line(EffectInfo{}), "{\"path\":\"\",\"cid\":\"\",\"name\":\"\",\"vendor\":\"\",\"kinds\":\"\"}\n");
+  const EffectInfo found{.path = "/plug ins/A\\B.vst3/",
                     .cid = "000102030405060708090A0B0C0D0E0F",
                     .name = "Say \"Hi\"",
                     .vendor = "Tab\tVendor\x01",
@@ -42,15 +42,15 @@ TEST(ScanLine, WritesAllFiveMembersInOrderWithoutWhitespace) {
 }
 
 TEST(ScanLine, ReadsBackWhatItWrites) {
-  const Found cases[] = {
-      Found{},
-      Found{.path = "/plug ins/A\\B.vst3/",
+  const EffectInfo cases[] = {
+      EffectInfo{},
+      EffectInfo{.path = "/plug ins/A\\B.vst3/",
             .cid = "000102030405060708090A0B0C0D0E0F",
             .name = "Say \"Hi\"\n",
             .vendor = std::string("Nul\0Tab\t\x1F", 9),
             .kinds = "Fx|Caf\xC3\xA9|\xF0\x9F\x8E\xB5"},
   };
-  for (const Found& found : cases) {
+  for (const EffectInfo& found : cases) {
     const std::string line = scan_line(found);
     SCOPED_TRACE(line);
     EXPECT_EQ(found_of(line), found);
@@ -73,7 +73,7 @@ TEST(ScanLine, ReadsOnlyObjectsWithEveryKeyAsAString) {
   }
   // A key it does not know is ignored, whatever the order.
   EXPECT_EQ(found_of(R"({"kinds":"k","new":1,"vendor":"v","name":"n","cid":"c","path":"p"})"),
-            (Found{.path = "p", .cid = "c", .name = "n", .vendor = "v", .kinds = "k"}));
+            (EffectInfo{.path = "p", .cid = "c", .name = "n", .vendor = "v", .kinds = "k"}));
 }
 
 }  // namespace

@@ -13,6 +13,16 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 helper=$prefix/libexec/tidewell/tidewell-vst
 [ -x "$helper" ] || { echo "no helper installed at $helper"; exit 1; }
 
+# Every installed header is under include/tidewell, and a consumer's include path gets only include/:
+# no generic folder (proto/, client/) is reachable by its bare name.
+others=$(find "$prefix/include" -mindepth 1 -maxdepth 1 ! -name tidewell)
+[ -z "$others" ] || { echo "installed outside include/tidewell: $others"; exit 1; }
+[ -f "$prefix/include/tidewell/proto/limits.hpp" ] || { echo "no include/tidewell/proto/limits.hpp"; exit 1; }
+grep -q '^Cflags: -I${includedir}$' "$(find "$prefix" -name tidewell.pc)" ||
+  { echo "tidewell.pc puts more than the include folder on the path"; exit 1; }
+grep -q 'INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"$' "$(find "$prefix" -name tidewellTargets.cmake)" ||
+  { echo "the CMake package puts more than the include folder on the path"; exit 1; }
+
 # find_package(tidewell) + tidewell::client
 cmake -S "$here/parent" -B "$work/parent" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/parent" >/dev/null

@@ -35,6 +35,8 @@ struct BlockView {
   std::span<const OutputValue> outputs;
 };
 
+enum class LinkOutcome;  // the library's own (how a wait on a helper's pipes ended)
+
 // Helper: one running `tidewell-vst run` child hosting one effect. Owns the child process and its
 // pipes: the child is ended and reaped when the Helper goes, when a request passes its deadline, and
 // when its output ends. Owned by the parent; used by one thread at a time.
@@ -126,6 +128,9 @@ class Helper {
   Result<> await_reply(std::uint8_t reply, std::chrono::milliseconds deadline);
   Failure end_with(Failure failure);
   Failure end_after_output_ended();
+  // The one reading of a failed wait on the helper's pipes: its end, a deadline and a reply too large
+  // end the helper; a request too large to send (`sending`) fails alone. Never given ok.
+  Failure link_failure(LinkOutcome outcome, bool sending);
   void note_change();
 
   std::string bundle_;

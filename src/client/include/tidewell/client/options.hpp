@@ -9,13 +9,21 @@
 #include <vector>
 #include <optional>
 
-#include "proto/limits.hpp"
+#include "tidewell/proto/limits.hpp"
 #include "tidewell/client/sandbox.hpp"
 
 namespace tidewell_vsthost::client {
 
 // Where the helper's standard error goes (what it and the plug-in print there).
 enum class HelperErrors { inherit, discard };
+
+// The default deadlines of the requests the helper's main thread carries out (the editor, the
+// parameters): longer than the helper's own wait for its main thread, so that the helper's answer
+// ("… didn't answer in time") comes before the parent's deadline.
+inline constexpr std::chrono::milliseconds MAIN_THREAD_REQUEST_DEADLINE{15000};
+// The default time a helper is given to exit once its input is closed. Shorter than the helper's own
+// grace for a stuck editor at its end: such a helper is ended rather than waited for.
+inline constexpr std::chrono::milliseconds EXIT_DEADLINE{2000};
 
 // Options: the helper program, the numbers it is started with, the deadlines and the change callback.
 // A plain value; each Helper keeps its own copy.
@@ -32,9 +40,9 @@ struct Options {
   std::chrono::milliseconds start_deadline{10000};  // from starting it to its first frame
   std::chrono::milliseconds block_deadline{1000};   // one block
   std::chrono::milliseconds state_deadline{10000};  // fetching or restoring the state
-  std::chrono::milliseconds editor_deadline{15000}; // opening or hiding the editor (the helper waits 10 s itself)
-  std::chrono::milliseconds parameter_deadline{15000}; // the parameter list and conversions (likewise)
-  std::chrono::milliseconds exit_deadline{2000};    // for it to exit once its input is closed
+  std::chrono::milliseconds editor_deadline = MAIN_THREAD_REQUEST_DEADLINE;     // opening or hiding the editor
+  std::chrono::milliseconds parameter_deadline = MAIN_THREAD_REQUEST_DEADLINE;  // the parameter list and conversions
+  std::chrono::milliseconds exit_deadline = EXIT_DEADLINE;  // for it to exit once its input is closed
 
   // The helper's standard error always reaches the parent through a pipe, never the parent's own
   // descriptor (a terminal there would be the plug-in's to read and type into): `inherit` passes what

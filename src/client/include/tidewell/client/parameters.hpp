@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "proto/parameter.hpp"
-#include "proto/point.hpp"
+#include "tidewell/proto/parameter.hpp"
+#include "tidewell/proto/point.hpp"
 #include "tidewell/client/failure.hpp"
 
 namespace tidewell_vsthost::client {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "proto/found.hpp"
 #include "tidewell/client/failure.hpp"
 #include "tidewell/client/sandbox.hpp"
+#include "tidewell/proto/effect_info.hpp"
 
 namespace tidewell_vsthost::client {
 
 // EffectInfo: one audio effect class a bundle offers, as the helper's scan line describes it (its
 // `cid` is the class id for Helper::start). A plain value.
-using EffectInfo = Found;
+using tidewell_vsthost::EffectInfo;
 
 // Runs `tidewell-vst scan <bundle>` (the helper at `helper`, or found as find_helper does) and waits
 // up to `deadline` for it to finish; past it the scan is ended: "it stopped answering". A failed load

@@ -1,7 +1,7 @@
 // The controller's parameter calls: ParameterInfo and value texts through the controller, UTF-16 in
 // and out. A plug-in writes into our buffers, so each starts zeroed and is read no further than its end.
 
-#include "helper/params/controller_calls.hpp"
+#include "helper/controller/controller_calls.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "utf8/utf16.hpp"
 
-namespace tidewell_vsthost::helper::params {
+namespace tidewell_vsthost::helper::controller {
 namespace {
 
 constexpr std::size_t STRING128 = 128;
@@ -96,4 +96,4 @@ std::expected<double, std::string> value_of_text(vst3::IEditController& controll
   return value;
 }
 
-}  // namespace tidewell_vsthost::helper::params
+}  // namespace tidewell_vsthost::helper::controller

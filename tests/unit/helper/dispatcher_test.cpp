@@ -1,6 +1,6 @@
 // The dispatcher and the number rules of run.
 
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "proto/parameter.hpp"
 #include "vst3/component.hpp"
 
-namespace tidewell_vsthost::helper::params {
+namespace tidewell_vsthost::helper::controller {
 
 // Main thread: every parameter in the controller's order, with its current value and that value's
 // text. An index the controller will not describe is left out; no controller, no parameters.
@@ -29,4 +29,4 @@ std::expected<std::string, std::string> text_of_value(vst3::IEditController& con
 std::expected<double, std::string> value_of_text(vst3::IEditController& controller, vst3::ParamID id,
                                                  std::string_view text);
 
-}  // namespace tidewell_vsthost::helper::params
+}  // namespace tidewell_vsthost::helper::controller

@@ -14,10 +14,11 @@
 #include "helper/instance/shared.hpp"
 #include "proto/changed_block.hpp"
 #include "proto/conversion.hpp"
+#include "proto/deadlines.hpp"
 
-namespace tidewell_vsthost::helper::params {
+namespace tidewell_vsthost::helper::controller {
 
-inline constexpr std::chrono::seconds CONTROLLER_DEADLINE{10};
+inline constexpr std::chrono::seconds CONTROLLER_DEADLINE = proto::MAIN_THREAD_ANSWER;
 
 // ParameterRequests: what the serving thread knows of the parameters (their ids, fetched at the first
 // need and again with every list) and the storage a block's points are decoded into. Borrows the
@@ -53,4 +54,4 @@ class ParameterRequests {
   std::vector<std::pair<vst3::ParamID, std::uint32_t>> order_;  // scratch: (id, index) of the points
 };
 
-}  // namespace tidewell_vsthost::helper::params
+}  // namespace tidewell_vsthost::helper::controller

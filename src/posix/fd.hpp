@@ -1,10 +1,12 @@
 #pragma once
-// Fd: one open file descriptor, the one owner of descriptors on both sides of the pipes.
-// Owns it and closes it when it goes; moved, never copied; owned by whoever opened it.
+// Fd: one open POSIX file descriptor, the one owner of descriptors in every room that opens them
+// (the helper's pipes and probes, the client's pipes, the platform's sandbox, the tools' files).
+// Owns it and closes it when it goes; moved, never copied; owned by whoever opened it. Any thread,
+// one at a time.
 
 #include <utility>
 
-namespace tidewell_vsthost::proto {
+namespace tidewell_vsthost::posix {
 
 class Fd {
  public:
@@ -29,9 +31,11 @@ class Fd {
   void reset() noexcept;
   // Closes it now and reports whether the close succeeded (a failed close can mean lost data).
   bool close() noexcept;
+  // Gives the descriptor up to a new owner that closes it (a library call that takes it over).
+  [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace tidewell_vsthost::proto
+}  // namespace tidewell_vsthost::posix

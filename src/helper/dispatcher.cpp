@@ -1,4 +1,4 @@
-#include "helper/helper.hpp"
+#include "helper/dispatcher.hpp"
 
 #include <unistd.h>
 
@@ -11,7 +11,8 @@
 #include "helper/sandbox_env.hpp"
 #include "helper/scan.hpp"
 #include "platform/platform.hpp"
-#include "proto/sandbox_line.hpp"
+#include "proto/commands.hpp"
+#include "proto/sandbox.hpp"
 #include "proto/status.hpp"
 #include "proto/tags.hpp"
 
@@ -33,15 +34,15 @@ int dispatch(const std::vector<std::string>& args, const Commands& commands) {
   };
   if (args.empty()) return usage();
   const std::string& word = args[0];
-  if (word == "scan" && args.size() >= 2) {
+  if (word == proto::COMMAND_SCAN && args.size() >= 2) {
     return commands.scan(args[1]);
   }
-  if (word == "run" && args.size() >= 5) {
+  if (word == proto::COMMAND_RUN && args.size() >= 5) {
     const auto numbers = parse_run_numbers(args[3], args[4]);
     if (!numbers) return usage();
     return commands.run(args[1], args[2], numbers->rate, numbers->max_block);
   }
-  if (word == "probe" && args.size() >= 3) {
+  if (word == proto::COMMAND_PROBE && args.size() >= 3) {
     const auto kind = probe_kind_of(args[1]);
     if (!kind) return usage();
     return commands.probe(*kind, args[2]);

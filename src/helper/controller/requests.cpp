@@ -1,12 +1,12 @@
-#include "helper/params/requests.hpp"
+#include "helper/controller/requests.hpp"
 
 #include <algorithm>
 
-#include "helper/params/controller_calls.hpp"
+#include "helper/controller/controller_calls.hpp"
 #include "platform/platform.hpp"
 #include "proto/parameter_line.hpp"
 
-namespace tidewell_vsthost::helper::params {
+namespace tidewell_vsthost::helper::controller {
 namespace {
 
 std::unexpected<std::string> fail(const char* text) { return std::unexpected<std::string>(text); }
@@ -118,4 +118,4 @@ void ParameterRequests::settle_parent_values() {
   });
 }
 
-}  // namespace tidewell_vsthost::helper::params
+}  // namespace tidewell_vsthost::helper::controller

@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "sandbox_env.hpp"
+#include "proto/sandbox.hpp"
+#include "helper_environment.hpp"
 #include "system.hpp"
 
 namespace tidewell_vsthost::client {
@@ -18,11 +19,12 @@ std::expected<std::string, std::string> joined(const std::vector<std::filesystem
   std::string list;
   for (const auto& path : paths) {
     const std::string text = path.string();
-    if (text.find(':') != std::string::npos) {
-      return std::unexpected("the sandbox can't be given " + text + ": its paths are separated by ':'");
+    if (text.find(proto::LIST_SEPARATOR) != std::string::npos) {
+      return std::unexpected("the sandbox can't be given " + text + ": its paths are separated by '" +
+                             proto::LIST_SEPARATOR + "'");
     }
     if (text.empty()) continue;
-    if (!list.empty()) list += ':';
+    if (!list.empty()) list += proto::LIST_SEPARATOR;
     list += text;
   }
   return list;
@@ -32,22 +34,25 @@ std::expected<std::string, std::string> joined(const std::vector<std::filesystem
 
 bool confines(const Sandbox& sandbox) {
   if (sandbox.mode == SandboxMode::inherit) {
-    const char* mode = std::getenv("TIDEWELL_SANDBOX");
+    const char* mode = std::getenv(proto::SANDBOX);
     const std::string_view inherited = mode == nullptr ? std::string_view() : mode;
-    return inherited == "on" || inherited == "strict";
+    return inherited == proto::SANDBOX_ON || inherited == proto::SANDBOX_STRICT;
   }
   return sandbox.mode == SandboxMode::on || sandbox.mode == SandboxMode::strict;
 }
 
 std::expected<std::vector<std::string>, std::string> sandbox_environment(const Sandbox& sandbox) {
   if (sandbox.mode == SandboxMode::inherit) return std::vector<std::string>{};
-  const char* mode = sandbox.mode == SandboxMode::off ? "off" : sandbox.mode == SandboxMode::on ? "on" : "strict";
+  const std::string_view mode = sandbox.mode == SandboxMode::off  ? proto::SANDBOX_OFF
+                                : sandbox.mode == SandboxMode::on ? proto::SANDBOX_ON
+                                                                  : proto::SANDBOX_STRICT;
   const auto read = joined(sandbox.read);
   if (!read) return std::unexpected(read.error());
   const auto write = joined(sandbox.write);
   if (!write) return std::unexpected(write.error());
-  return std::vector<std::string>{std::string("TIDEWELL_SANDBOX=") + mode, "TIDEWELL_SANDBOX_READ=" + *read,
-                                  "TIDEWELL_SANDBOX_WRITE=" + *write};
+  return std::vector<std::string>{std::string(proto::SANDBOX) + "=" + std::string(mode),
+                                  std::string(proto::SANDBOX_READ) + "=" + *read,
+                                  std::string(proto::SANDBOX_WRITE) + "=" + *write};
 }
 
 std::expected<void, std::string> helper_environment(const Sandbox& sandbox, bool editor, SpawnPlan& plan) {
@@ -57,7 +62,7 @@ std::expected<void, std::string> helper_environment(const Sandbox& sandbox, bool
   plan.clean_environment = confines(sandbox);
   if (plan.clean_environment) {
     // The sandbox's own variables pass as the parent set them (inherit) or as set above.
-    plan.passed = {"TIDEWELL_SANDBOX*"};
+    plan.passed = {std::string(proto::SANDBOX) + "*"};
     plan.passed.insert(plan.passed.end(), std::begin(ALLOWED), std::end(ALLOWED));
     if (editor) plan.passed.insert(plan.passed.end(), std::begin(X_DISPLAY), std::end(X_DISPLAY));
   }

@@ -1,12 +1,12 @@
 // Closing descriptors.
 
-#include "proto/fd.hpp"
+#include "posix/fd.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace tidewell_vsthost::proto {
+namespace tidewell_vsthost::posix {
 
 void Fd::reset() noexcept {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
@@ -17,4 +17,4 @@ bool Fd::close() noexcept {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
-}  // namespace tidewell_vsthost::proto
+}  // namespace tidewell_vsthost::posix
