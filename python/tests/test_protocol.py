@@ -23,6 +23,12 @@ OWN = {
 CONSTANT = re.compile(r"inline\s+constexpr\s+[\w:]+\s+(\w+)\s*=\s*([^;]+);")
 
 
+def _value(text):
+    """A constant's value: a plain string literal, or an integer constant expression."""
+    literal = re.fullmatch(r'\s*"([^"\\]*)"\s*', text)
+    return literal.group(1) if literal else _number(text)
+
+
 def _number(text):
     """An integer constant expression as C++ writes one here: digits (with ' separators, u/l suffixes), * + - << ( )."""
     cleaned = re.sub(r"(?<=\d)'(?=\d)", "", text)
@@ -37,7 +43,7 @@ def _number(text):
 
 
 def constants(header):
-    """Every ``inline constexpr`` number of a header, by name, with the namespace below the project's it is in."""
+    """Every ``inline constexpr`` number or text of a header, by name, with the namespace below the project's it is in."""
     found = {}
     depth_names = []
     text = re.sub(r"//[^\n]*", "", (PROTO / header).read_text(encoding="utf-8"))
@@ -50,13 +56,13 @@ def constants(header):
                 depth_names.pop()
         else:
             inner = [name for name in depth_names if "::" not in name and name != "proto"]
-            found[(tuple(inner), token.group(2))] = _number(token.group(3))
+            found[(tuple(inner), token.group(2))] = _value(token.group(3))
     return found
 
 
 def package_numbers():
     return {name: value for name, value in vars(proto).items()
-            if name.isupper() and type(value) is int}
+            if name.isupper() and type(value) in (int, str)}
 
 
 def test_tags_and_limits_are_the_contracts():
@@ -69,16 +75,16 @@ def test_tags_and_limits_are_the_contracts():
     for (space, name), value in sorted(cpp.items()):
         where = "::".join(space + (name,))
         if name not in python:
-            differ.append("%s = %d is not in the package" % (where, value))
+            differ.append("%s = %r is not in the package" % (where, value))
         elif python[name] != value:
-            differ.append("%s is %d in src/proto, %d in the package" % (where, value, python[name]))
+            differ.append("%s is %r in src/proto, %r in the package" % (where, value, python[name]))
     named = {name for _, name in cpp}
     for name, value in sorted(python.items()):
         if name in OWN:
             if value != OWN[name]:
-                differ.append("%s is %d, not %d" % (name, value, OWN[name]))
+                differ.append("%s is %r, not %r" % (name, value, OWN[name]))
         elif name not in named:
-            differ.append("%s = %d is the package's alone: src/proto has no such number" % (name, value))
+            differ.append("%s = %r is the package's alone: src/proto has no such constant" % (name, value))
     assert not differ, "\n".join(differ)
 
 

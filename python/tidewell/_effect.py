@@ -161,7 +161,7 @@ class Effect:
 
     def _set_state(self, state: bytes) -> None:
         if len(state) > proto.MAX_FRAME:
-            raise ValueError("the state is too large to send (%d bytes; the most is 64 MiB)" % len(state))
+            raise ValueError("the state is too large to send (%d bytes; the most is %s)" % (len(state), proto.MAX_FRAME_TEXT))
         self._session.exchange(proto.SET_STATE, state, self.timeouts.state, proto.DONE)
         self._last_state = state
         self._cache.state_set()

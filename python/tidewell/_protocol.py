@@ -36,6 +36,7 @@ MIN_RATE, MAX_RATE = 8000, 192000
 MIN_BLOCK, MAX_BLOCK = 16, 8192
 # The largest request payload the helper takes.
 MAX_FRAME = 64 * 1024 * 1024
+MAX_FRAME_TEXT = "64 MiB"
 # Replies longer than this are taken for garbage: four times the largest request.
 MAX_REPLY = 4 * MAX_FRAME
 
