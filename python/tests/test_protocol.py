@@ -110,3 +110,12 @@ def test_a_block_is_laid_out_once_both_ways(n, points):
     assert proto.block_reply(reply, 0, len(reply), 77, n + 1) is None
     assert proto.block_reply(reply, 0, len(reply) - 1, 77, n) is None
     assert proto.block_reply(reply + b"\0", 0, len(reply) + 1, 77, n) is None
+
+
+def test_the_package_version_is_the_projects():
+    # The pure-Python package is built from python/ alone, so it keeps its own copy; this holds it to the tree's.
+    import tidewell
+    cmake = (PROTO.parents[1] / "CMakeLists.txt").read_text(encoding="utf-8")
+    declared = re.search(r"project\(\s*tidewell-vst\s+VERSION\s+([0-9.]+)", cmake)
+    assert declared, "the top CMakeLists.txt declares no project version"
+    assert tidewell.__version__ == declared.group(1)
