@@ -60,10 +60,10 @@ int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<F
   Fd read_end;
   Fd write_end;
   // The child's input is the request channel, which a parent writes to without SIGPIPE.
-  if (!(target == 0 ? system::make_request_channel(read_end, write_end) : system::make_pipe(read_end, write_end)) ||
-      !above_standard(read_end) || !above_standard(write_end)) {
-    return errno;
-  }
+  const bool made =
+      target == 0 ? system::make_request_channel(read_end, write_end) : system::make_pipe(read_end, write_end);
+  if (!made || !above_standard(read_end) || !above_standard(write_end)) return errno;
+  if (target == 0 && !system::keep_from_sigpipe(write_end.get())) return errno;
   Fd& child_end = target == 0 ? read_end : write_end;
   const int error = posix_spawn_file_actions_adddup2(setup.actions(), child_end.get(), target);
   parent_end = std::move(target == 0 ? write_end : read_end);

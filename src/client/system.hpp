@@ -24,12 +24,16 @@ bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept;
 void enlarge_pipe(int fd) noexcept;
 
 // The channel a helper reads its requests from (its standard input): the helper's end and the
-// parent's, each closed on exec, the parent's set up so that writing to it when the helper has gone
-// fails with EPIPE and raises no SIGPIPE, whatever the parent's own signal handling. Linux: a pair of
-// local stream sockets (a pipe there has no such switch; the request is sent with MSG_NOSIGNAL) with
-// room for a few of the largest blocks; macOS: a pipe with F_SETNOSIGPIPE. False (errno says why)
-// when none can be made.
+// parent's, each closed on exec. Linux: a pair of local stream sockets (a pipe there has no switch
+// against SIGPIPE; requests are sent with MSG_NOSIGNAL) with room for a few of the largest blocks;
+// macOS: a pipe. False (errno says why) when none can be made.
 bool make_request_channel(proto::Fd& helper_end, proto::Fd& parent_end) noexcept;
+
+// Sets up the parent's end of a request channel, once it has its final number, so that writing to it
+// when the helper has gone fails with EPIPE and raises no SIGPIPE, whatever the parent's own signal
+// handling: macOS marks the descriptor F_SETNOSIGPIPE; Linux needs nothing (write_request sends with
+// MSG_NOSIGNAL). False (errno says why) when it cannot.
+bool keep_from_sigpipe(int parent_end) noexcept;
 
 // One gathered write to the parent's end of a request channel: what writev returns, without SIGPIPE.
 // The thread making the request; one system call.

@@ -34,9 +34,10 @@ bool make_pipe(proto::Fd& read_end, proto::Fd& write_end) noexcept {
 void enlarge_pipe(int) noexcept {}
 
 bool make_request_channel(proto::Fd& helper_end, proto::Fd& parent_end) noexcept {
-  if (!make_pipe(helper_end, parent_end)) return false;
-  return ::fcntl(parent_end.get(), apple::FCNTL_SET_NO_SIGPIPE, 1) == 0;
+  return make_pipe(helper_end, parent_end);
 }
+
+bool keep_from_sigpipe(int parent_end) noexcept { return ::fcntl(parent_end, apple::FCNTL_SET_NO_SIGPIPE, 1) == 0; }
 
 ssize_t write_request(int fd, const iovec* parts, int count) noexcept { return ::writev(fd, parts, count); }
 

@@ -47,6 +47,8 @@ bool make_request_channel(proto::Fd& helper_end, proto::Fd& parent_end) noexcept
   return true;
 }
 
+bool keep_from_sigpipe(int) noexcept { return true; }
+
 ssize_t write_request(int fd, const iovec* parts, int count) noexcept {
   msghdr message{};
   message.msg_iov = const_cast<iovec*>(parts);
