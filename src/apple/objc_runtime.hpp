@@ -15,11 +15,16 @@ Class objc_getClass(const char* name);
 // Any thread. The registered selector of that name (registered now if it was not yet).
 SEL sel_registerName(const char* name);
 
-// The message senders. objc_msgSend serves every result returned in registers (up to 16 bytes: ids,
-// integers, doubles, NSSize, NSPoint); objc_msgSend_stret serves struct results returned in memory
-// (NSRect), where the caller passes the result's address first.
+// The message senders. On x86-64 objc_msgSend serves every result returned in registers (up to 16
+// bytes: ids, integers, doubles, NSSize, NSPoint); objc_msgSend_stret serves struct results returned
+// in memory (NSRect), where the caller passes the result's address first. On arm64 (Apple silicon)
+// objc_msgSend serves every result, since the address of a result returned in memory travels in its
+// own register (x8) and leaves the arguments where they are; libobjc there has no objc_msgSend_stret
+// (Apple's objc/message.h declares it for other processors only), so it is not declared for arm64.
 void objc_msgSend(void);
+#if defined(__x86_64__)
 void objc_msgSend_stret(void);
+#endif
 
 // The calling thread: a new autorelease pool, and the marker that ends it (what @autoreleasepool
 // compiles to). Popping a pool also pops any pushed after it on that thread.

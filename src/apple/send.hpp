@@ -25,23 +25,25 @@ template <class T>
 concept MessageResult = std::same_as<T, void> || MessageArgument<T>;
 
 // x86-64: a struct of more than 16 bytes comes back in memory, through objc_msgSend_stret; smaller
-// ones (NSSize, NSPoint) come back in registers, through objc_msgSend.
+// ones (NSSize, NSPoint) come back in registers, through objc_msgSend. arm64: objc_msgSend for all
+// (objc_runtime.hpp).
 template <class R>
 inline constexpr bool returned_in_memory = false;
+#if defined(__x86_64__)
 template <class R>
   requires std::is_class_v<R>
 inline constexpr bool returned_in_memory<R> = sizeof(R) > 16;
+#endif
 
 // The thread is the caller's: AppKit messages belong on the main thread, retain on any.
 template <MessageResult R, MessageArgument... A>
 R send(id receiver, const char* selector, A... args) {
   const SEL op = sel_registerName(selector);
   using Method = R (*)(id, SEL, A...);
-  if constexpr (returned_in_memory<R>) {
-    return reinterpret_cast<Method>(&objc_msgSend_stret)(receiver, op, args...);
-  } else {
-    return reinterpret_cast<Method>(&objc_msgSend)(receiver, op, args...);
-  }
+#if defined(__x86_64__)
+  if constexpr (returned_in_memory<R>) return reinterpret_cast<Method>(&objc_msgSend_stret)(receiver, op, args...);
+#endif
+  return reinterpret_cast<Method>(&objc_msgSend)(receiver, op, args...);
 }
 
 // A class as a message receiver (nil when the class is not registered).

@@ -14,8 +14,13 @@ using id = objc_object*;
 using Class = objc_class*;
 using SEL = objc_selector*;
 
-// BOOL is a signed char on macOS x86-64, not a C++ bool.
+// BOOL is a signed char on macOS x86-64, not a C++ bool; on arm64 (Apple silicon) it is a bool
+// (Apple's objc.h: OBJC_BOOL_IS_BOOL there). One byte either way, YES 1 and NO 0.
+#if defined(__x86_64__)
 using BOOL = signed char;
+#else
+using BOOL = bool;
+#endif
 inline constexpr BOOL BOOL_YES = 1;
 inline constexpr BOOL BOOL_NO = 0;
 

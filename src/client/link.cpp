@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -24,50 +22,13 @@ void set_nonblocking(int fd) noexcept {
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// SigpipeHeld: SIGPIPE blocked on this thread while it lives; one raised meanwhile by a write to a
-// helper that has gone away is taken back, so the parent sees EPIPE and nothing else, whatever its
-// own handling of SIGPIPE. Owns the thread's previous signal mask; a local of Link::send.
-class SigpipeHeld {
- public:
-  SigpipeHeld() noexcept {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  SigpipeHeld(const SigpipeHeld&) = delete;
-  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-  ~SigpipeHeld() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      system::take_pending_sigpipe(pipe_);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-
- private:
-  sigset_t pipe_;
-  sigset_t previous_;
-  bool was_pending_ = false;
-};
-
-// True when the process ignores SIGPIPE already (one system call instead of the four of SigpipeHeld).
-bool sigpipe_ignored() noexcept {
-  struct sigaction current {};
-  return sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-         current.sa_handler == SIG_IGN;
-}
-
 }  // namespace
 
 Link::Link(Fd to_helper, Fd from_helper)
     : to_(std::move(to_helper)), from_(std::move(from_helper)), buffer_(BUFFER_SIZE) {
   set_nonblocking(to_.get());
   set_nonblocking(from_.get());
-  system::enlarge_pipe(to_.get());
+  // The request channel was sized when it was made (system::make_request_channel).
   system::enlarge_pipe(from_.get());
 }
 
@@ -77,8 +38,6 @@ Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload
   if (!to_) return Outcome::ended;
   const auto header = proto::header_bytes(tag, *length);
   const std::size_t total = header.size() + payload.size();
-  std::optional<SigpipeHeld> held;
-  if (!sigpipe_ignored()) held.emplace();
   for (std::size_t done = 0; done < total;) {
     iovec parts[2];
     int count = 0;
@@ -89,7 +48,8 @@ Link::Outcome Link::send(std::uint8_t tag, std::span<const std::uint8_t> payload
     if (payload_done < payload.size()) {
       parts[count++] = {const_cast<std::uint8_t*>(payload.data() + payload_done), payload.size() - payload_done};
     }
-    const ssize_t written = ::writev(to_.get(), parts, count);
+    // No SIGPIPE when the helper has gone: the channel is made so (system::make_request_channel).
+    const ssize_t written = system::write_request(to_.get(), parts, count);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
@@ -133,16 +93,15 @@ Link::Outcome Link::wait_to_write(Deadline until) {
 Link::Outcome Link::fill(Deadline until) {
   make_room();
   for (;;) {
+    // Waits first: what is called for here has not been read yet, and a reply seldom comes before
+    // its request has been taken in (one poll, then one read, instead of a read that finds nothing).
+    if (!wait_for(from_.get(), false, until)) return Outcome::deadline;
     const ssize_t got = ::read(from_.get(), buffer_.data() + end_, buffer_.size() - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
       return Outcome::ok;
     }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
-      if (!wait_for(from_.get(), false, until)) return Outcome::deadline;
-      continue;
-    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return Outcome::ended;
   }
 }

@@ -38,7 +38,8 @@ class Link {
 
   // Writes one frame, header and payload, whole. While the helper's input is full, replies it
   // writes meanwhile are read into the buffer (a helper blocked on writing them would never read on).
-  // A helper that has gone away raises no SIGPIPE.
+  // A helper that has gone away raises no SIGPIPE (the request channel is made so; no signal mask is
+  // touched). One system call when the helper's input takes the frame at once.
   Outcome send(std::uint8_t tag, std::span<const std::uint8_t> payload, Deadline until);
   // Reads the next whole frame; tag() and payload() hold it until the next receive.
   Outcome receive(Deadline until);

@@ -39,6 +39,17 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
 };
 
+// Moves a new descriptor of the parent's off 0, 1 and 2, which it got because the parent has closed
+// that standard descriptor: left there, the child's dup2 of another end onto it would take it away,
+// and a dup2 of it onto itself would leave it closed on exec. False (errno says why) when it cannot.
+bool above_standard(Fd& fd) noexcept {
+  if (fd.get() > 2) return true;
+  Fd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (!moved) return false;
+  fd = std::move(moved);
+  return true;
+}
+
 // Wires the child's descriptor `target` as `how` says; the parent's end of a pipe goes to `parent_end`.
 // The system's error number, or 0.
 int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<Fd>& child_ends) {
@@ -48,7 +59,11 @@ int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<F
   }
   Fd read_end;
   Fd write_end;
-  if (!system::make_pipe(read_end, write_end)) return errno;
+  // The child's input is the request channel, which a parent writes to without SIGPIPE.
+  const bool made =
+      target == 0 ? system::make_request_channel(read_end, write_end) : system::make_pipe(read_end, write_end);
+  if (!made || !above_standard(read_end) || !above_standard(write_end)) return errno;
+  if (target == 0 && !system::keep_from_sigpipe(write_end.get())) return errno;
   Fd& child_end = target == 0 ? read_end : write_end;
   const int error = posix_spawn_file_actions_adddup2(setup.actions(), child_end.get(), target);
   parent_end = std::move(target == 0 ? write_end : read_end);
@@ -56,10 +71,21 @@ int wire(SpawnSetup& setup, int target, Stdio how, Fd& parent_end, std::vector<F
   return error;
 }
 
+// What the child's descriptor `fd` becomes: a standard descriptor the parent has closed cannot be
+// inherited (macOS's posix_spawn refuses the whole start with EBADF then), so the child gets /dev/null
+// there instead, on every system: its first open never lands on 0, 1 or 2 by chance.
+Stdio usable(int fd, Stdio how) noexcept {
+  if (how == Stdio::inherit && ::fcntl(fd, F_GETFD) == -1 && errno == EBADF) return Stdio::null;
+  return how;
+}
+
 }  // namespace
 
 std::expected<Process, std::string> Process::spawn(const std::filesystem::path& program,
                                                    const std::vector<std::string>& args, SpawnPlan plan) {
+  plan.input = usable(0, plan.input);
+  plan.output = usable(1, plan.output);
+  plan.errors = usable(2, plan.errors);
   Process child;
   std::vector<Fd> child_ends;  // closed here once the child has its copies
   SpawnSetup setup;

@@ -1,10 +1,12 @@
 #pragma once
-// The client's calls that Linux and macOS answer differently, one function each: making pipes,
-// keeping other descriptors from a child, sizing pipes, finding the running program, taking back a
-// SIGPIPE. Each system has its own file of them (system_linux.cpp, system_apple.cpp); CMake picks one.
+// The client's calls that Linux and macOS answer differently, one function each: making pipes and
+// the request channel, keeping other descriptors from a child, sizing pipes, finding the running
+// program, writing requests without SIGPIPE. Each system has its own file of them (system_linux.cpp,
+// system_apple.cpp); CMake picks one.
 
-#include <signal.h>
 #include <spawn.h>
+#include <sys/types.h>
+#include <sys/uio.h>
 
 #include <expected>
 #include <filesystem>
@@ -20,6 +22,22 @@ bool make_pipe(posix::Fd& read_end, posix::Fd& write_end) noexcept;
 
 // Lets a pipe hold more bytes in flight where the system has a way to (best effort).
 void enlarge_pipe(int fd) noexcept;
+
+// The channel a helper reads its requests from (its standard input): the helper's end and the
+// parent's, each closed on exec. Linux: a pair of local stream sockets (a pipe there has no switch
+// against SIGPIPE; requests are sent with MSG_NOSIGNAL) with room for a few of the largest blocks;
+// macOS: a pipe. False (errno says why) when none can be made.
+bool make_request_channel(posix::Fd& helper_end, posix::Fd& parent_end) noexcept;
+
+// Sets up the parent's end of a request channel, once it has its final number, so that writing to it
+// when the helper has gone fails with EPIPE and raises no SIGPIPE, whatever the parent's own signal
+// handling: macOS marks the descriptor F_SETNOSIGPIPE; Linux needs nothing (write_request sends with
+// MSG_NOSIGNAL). False (errno says why) when it cannot.
+bool keep_from_sigpipe(int parent_end) noexcept;
+
+// One gathered write to the parent's end of a request channel: what writev returns, without SIGPIPE.
+// The thread making the request; one system call.
+ssize_t write_request(int fd, const iovec* parts, int count) noexcept;
 
 // Adds to a spawn's file actions and attribute flags what keeps every descriptor but 0, 1 and 2 from
 // the child. The actions that set up 0, 1 and 2 are already there; `inherited` names those of them
@@ -40,8 +58,5 @@ std::expected<std::filesystem::path, std::string> running_program();
 
 // What a helper entering the sandbox would get from this kernel (see sandbox.hpp).
 std::string sandbox_offered(bool editor);
-
-// Takes back the SIGPIPE that sigpending shows for the calling thread, which has it blocked.
-void take_pending_sigpipe(const sigset_t& pipe) noexcept;
 
 }  // namespace tidewell_vsthost::client::system

@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +33,14 @@ bool make_pipe(posix::Fd& read_end, posix::Fd& write_end) noexcept {
 // macOS pipes grow by themselves (to 64 KiB) and take no size.
 void enlarge_pipe(int) noexcept {}
 
+bool make_request_channel(posix::Fd& helper_end, posix::Fd& parent_end) noexcept {
+  return make_pipe(helper_end, parent_end);
+}
+
+bool keep_from_sigpipe(int parent_end) noexcept { return ::fcntl(parent_end, apple::FCNTL_SET_NO_SIGPIPE, 1) == 0; }
+
+ssize_t write_request(int fd, const iovec* parts, int count) noexcept { return ::writev(fd, parts, count); }
+
 int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short& flags,
                                    std::span<const int> inherited) noexcept {
   // Descriptors that are the target of a dup2 or an open stay; those taken as they are must be named.
@@ -54,13 +62,6 @@ std::expected<std::filesystem::path, std::string> running_program() {
   const std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
   if (!real) return std::unexpected(std::generic_category().message(errno));
   return std::filesystem::path(real.get());
-}
-
-void take_pending_sigpipe(const sigset_t& pipe) noexcept {
-  // No wait: the signal a write of this thread raised is pending for this thread alone, and the
-  // caller saw it there.
-  int taken = 0;
-  (void)sigwait(&pipe, &taken);
 }
 
 // On macOS the parent confines the helper with the system's own sandbox.

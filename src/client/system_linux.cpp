@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -37,6 +37,25 @@ void enlarge_pipe(int fd) noexcept {
   if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, PIPE_SIZE);
 }
 
+bool make_request_channel(posix::Fd& helper_end, posix::Fd& parent_end) noexcept {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  helper_end = posix::Fd(fds[0]);
+  parent_end = posix::Fd(fds[1]);
+  // What a stream socket holds in flight is its sender's buffer (the system caps it at wmem_max).
+  ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &PIPE_SIZE, sizeof PIPE_SIZE);
+  return true;
+}
+
+bool keep_from_sigpipe(int) noexcept { return true; }
+
+ssize_t write_request(int fd, const iovec* parts, int count) noexcept {
+  msghdr message{};
+  message.msg_iov = const_cast<iovec*>(parts);
+  message.msg_iovlen = static_cast<std::size_t>(count);
+  return ::sendmsg(fd, &message, MSG_NOSIGNAL);
+}
+
 int keep_only_standard_descriptors(posix_spawn_file_actions_t* actions, short&, std::span<const int>) noexcept {
   // Whatever the parent left open without close-on-exec, from 3 up.
   return posix_spawn_file_actions_addclosefrom_np(actions, 3);
@@ -47,12 +66,6 @@ std::expected<std::filesystem::path, std::string> running_program() {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(error.message());
   return self;
-}
-
-void take_pending_sigpipe(const sigset_t& pipe) noexcept {
-  const timespec now{};
-  while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
-  }
 }
 
 short new_session_flag() noexcept { return POSIX_SPAWN_SETSID; }

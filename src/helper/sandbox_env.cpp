@@ -1,11 +1,16 @@
 #include "helper/sandbox_env.hpp"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "helper/dispatcher.hpp"
+#include "helper/module/module.hpp"
 #include "proto/sandbox.hpp"
 
 namespace tidewell_vsthost::helper {
@@ -18,11 +23,44 @@ std::string_view variable(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
-// A path as the sandbox takes it: absolute (the file view places each at its own absolute path).
+// A path as the sandbox takes it: absolute (the file view places each at its own absolute path), with
+// "." and empty components dropped and ".." taken back lexically. (POSIX calls, not std::filesystem,
+// which the helper's oldest macOS lacks.)
 std::string absolute(std::string_view path) {
-  std::error_code error;
-  const auto made = std::filesystem::absolute(std::filesystem::path(path), error);
-  return error ? std::string(path) : made.lexically_normal().string();
+  std::string whole;
+  if (!path.starts_with('/')) {
+    std::string cwd(4096, '\0');
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return std::string(path);
+    whole = cwd.c_str();
+    whole.push_back('/');
+  }
+  whole.append(path);
+  std::vector<std::string_view> kept;
+  std::string_view rest = whole;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    if (piece == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      kept.push_back(piece);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::string made;
+  for (const std::string_view piece : kept) {
+    made.push_back('/');
+    made.append(piece);
+  }
+  return made.empty() ? std::string("/") : made;
+}
+
+// The path with every link resolved; nothing when it cannot be.
+std::optional<std::string> real_path(const std::string& path) {
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
 }
 
 std::vector<std::string> paths_of(std::string_view list) {
@@ -31,19 +69,15 @@ std::vector<std::string> paths_of(std::string_view list) {
   return paths;
 }
 
-// The bundle, and where it and its library really are when links lead elsewhere (the rules hold for
-// the file finally opened).
+// The bundle, and where it and its library (the file the helper will open) really are when links lead
+// elsewhere (the rules hold for the file finally opened).
 std::vector<std::string> bundle_paths(const std::string& bundle) {
-  namespace fs = std::filesystem;
   std::vector<std::string> paths{absolute(bundle)};
-  const fs::path folder(bundle);
-  const std::string stem = folder.filename().empty() ? folder.parent_path().stem().string() : folder.stem().string();
-  const fs::path library =
-      folder / std::string(platform::library_folder()) / (stem + std::string(platform::library_suffix()));
-  for (const fs::path& path : {folder, library}) {
-    std::error_code error;
-    const fs::path real = fs::canonical(path, error);
-    if (!error && real.string() != path.string()) paths.push_back(real.string());
+  std::vector<std::string> looked_at{bundle};
+  if (auto library = module::binary_of(bundle)) looked_at.push_back(std::move(*library));
+  for (const std::string& path : looked_at) {
+    const auto real = real_path(path);
+    if (real && *real != path) paths.push_back(*real);
   }
   return paths;
 }

@@ -2,92 +2,14 @@
 
 #include "helper/module/module.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <utility>
+
+#include "bundle/library.hpp"
 
 namespace tidewell_vsthost::helper::module {
 
-namespace {
-
-bool is_regular_file(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The last component of a path, ignoring repeated and trailing separators and "." components;
-// nothing when that is "..", or when there is no component at all (empty path, "/", ".").
-std::optional<std::string_view> name_of(std::string_view path) {
-  std::optional<std::string_view> last;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view piece = path.substr(0, slash);
-    if (!piece.empty() && piece != ".") last = piece;
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  if (!last || *last == "..") return std::nullopt;
-  return last;
-}
-
-// Everything before the name's last ".", unless there is none or it is the first character.
-std::string_view stem_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name;
-  return name.substr(0, dot);
-}
-
-std::string joined(std::string_view base, std::string_view more) {
-  std::string path(base);
-  if (!path.empty() && path.back() != '/') path.push_back('/');
-  path.append(more);
-  return path;
-}
-
-// DirectoryListing: an open directory stream, closed when the listing goes.
-// Owned by binary_of for the length of one search.
-class DirectoryListing {
- public:
-  explicit DirectoryListing(const std::string& path) : dir_(::opendir(path.c_str())) {}
-  DirectoryListing(const DirectoryListing&) = delete;
-  DirectoryListing& operator=(const DirectoryListing&) = delete;
-  ~DirectoryListing() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  bool is_open() const noexcept { return dir_ != nullptr; }
-  // The next entry's name; nothing at the end. A read error also ends the listing: a directory stream
-  // cannot be moved past the entry it failed on.
-  std::optional<std::string> next() {
-    const dirent* entry = ::readdir(dir_);
-    if (entry == nullptr) return std::nullopt;
-    return std::string(entry->d_name);
-  }
-
- private:
-  DIR* dir_;
-};
-
-}  // namespace
-
 std::optional<std::string> binary_of(std::string_view bundle_path) {
-  const auto name = name_of(bundle_path);
-  if (!name) return std::nullopt;
-  const std::string folder = joined(bundle_path, platform::library_folder());
-
-  std::string first = joined(folder, stem_of(*name));
-  first.append(platform::library_suffix());
-  if (is_regular_file(first)) return first;
-
-  // Any regular file will do, in the order the system lists them; hidden files count too.
-  DirectoryListing listing(folder);
-  if (!listing.is_open()) return std::nullopt;
-  while (const auto entry = listing.next()) {
-    if (*entry == "." || *entry == "..") continue;
-    std::string candidate = joined(folder, *entry);
-    if (is_regular_file(candidate)) return candidate;
-  }
-  return std::nullopt;
+  return bundle::library_of(bundle_path, {platform::library_folder(), platform::library_suffix()});
 }
 
 std::expected<Module, std::string> Module::load(const std::string& bundle_path) {

@@ -8,31 +8,22 @@
 #include <array>
 #include <utility>
 
+#include "bundle/library.hpp"
 #include "vst3/factory.hpp"
 
 namespace tidewell_vsthost::platform {
 
 namespace {
 
-// The machine is the one this helper was compiled for, not the kernel's (uname -m): a library can only
-// be loaded into a process of its own instruction set, and a 32-bit helper may run on a 64-bit kernel.
-constexpr std::string_view machine_folder() noexcept {
-#if defined(__x86_64__)
-  return "Contents/x86_64-linux";
-#elif defined(__aarch64__)
-  return "Contents/aarch64-linux";
-#else
-#error "name the Contents/<machine>-linux folder for this processor"
-#endif
-}
-
 constexpr std::array<const char*, 1> ENTRY_NAMES{"ModuleEntry"};
 
 }  // namespace
 
-std::string_view library_folder() noexcept { return machine_folder(); }
+// The machine is the one this helper was compiled for, not the kernel's (uname -m): a library can only
+// be loaded into a process of its own instruction set, and a 32-bit helper may run on a 64-bit kernel.
+std::string_view library_folder() noexcept { return bundle::layout_of(bundle::this_system()).folder; }
 
-std::string_view library_suffix() noexcept { return ".so"; }
+std::string_view library_suffix() noexcept { return bundle::layout_of(bundle::this_system()).suffix; }
 
 std::span<const char* const> entry_names() noexcept { return ENTRY_NAMES; }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apple/core_foundation.hpp"
+#include "bundle/library.hpp"
 #include "platform/macos/cf_owned.hpp"
 #include "vst3/factory.hpp"
 
@@ -18,9 +19,9 @@ constexpr std::array<const char*, 2> ENTRY_NAMES{"bundleEntry", "BundleEntry"};
 
 }  // namespace
 
-std::string_view library_folder() noexcept { return "Contents/MacOS"; }
+std::string_view library_folder() noexcept { return bundle::layout_of(bundle::System::macos).folder; }
 
-std::string_view library_suffix() noexcept { return ""; }
+std::string_view library_suffix() noexcept { return bundle::layout_of(bundle::System::macos).suffix; }
 
 std::span<const char* const> entry_names() noexcept { return ENTRY_NAMES; }
 

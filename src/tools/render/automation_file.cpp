@@ -1,7 +1,8 @@
 #include "tools/render/automation_file.hpp"
 
-#include <charconv>
 #include <cmath>
+
+#include "tools/render/decimal.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {
@@ -31,9 +32,9 @@ std::string_view without_comment(std::string_view line) {
 }
 
 std::expected<double, std::string> seconds_of(std::string_view field) {
-  double seconds = 0.0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), seconds);
-  if (field.empty() || error != std::errc{} || end != field.data() + field.size() || !std::isfinite(seconds)) {
+  const std::optional<double> read = decimal_number(field);
+  const double seconds = read.value_or(0.0);
+  if (!read || !std::isfinite(seconds)) {
     return std::unexpected("\"" + std::string(field) + "\" is not a time in seconds");
   }
   if (seconds < 0.0) return std::unexpected(std::string(field) + " is before the start (times count from 0 seconds)");

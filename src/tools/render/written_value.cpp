@@ -1,7 +1,8 @@
 #include "tools/render/written_value.hpp"
 
-#include <charconv>
 #include <cmath>
+
+#include "tools/render/decimal.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace {
@@ -23,11 +24,11 @@ std::expected<WrittenValue, std::string> written_value(std::string_view text) {
   if (text.back() != 'n' || !starts_as_number(text.front())) return written;
 
   std::string_view number = text.substr(0, text.size() - 1);
-  // from_chars takes no '+'; a person may well write one.
+  // A decimal number takes no '+'; a person may well write one.
   if (number.starts_with('+')) number.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (number.empty() || error != std::errc{} || end != number.data() + number.size() || !std::isfinite(value)) {
+  const std::optional<double> read = decimal_number(number);
+  const double value = read.value_or(0.0);
+  if (!read || !std::isfinite(value)) {
     return std::unexpected("\"" + written.text + "\" is not a normalized value (a number from 0 to 1, then n)");
   }
   if (value < 0.0 || value > 1.0) return std::unexpected(written.text + " is outside 0..1 (a normalized value)");

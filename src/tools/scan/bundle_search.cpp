@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "bundle/library.hpp"
+
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;
 namespace {
@@ -26,9 +28,16 @@ void search_folder(const fs::path& folder, std::set<fs::path>& found) {
 
 std::vector<fs::path> default_plugin_folders() {
   std::vector<fs::path> folders;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') folders.push_back(fs::path(home) / ".vst3");
-  folders.emplace_back("/usr/lib/vst3");
-  folders.emplace_back("/usr/local/lib/vst3");
+  const char* home = std::getenv("HOME");
+  const bool has_home = home != nullptr && *home != '\0';
+  if (bundle::this_system() == bundle::System::macos) {
+    if (has_home) folders.push_back(fs::path(home) / "Library/Audio/Plug-Ins/VST3");
+    folders.emplace_back("/Library/Audio/Plug-Ins/VST3");
+  } else {
+    if (has_home) folders.push_back(fs::path(home) / ".vst3");
+    folders.emplace_back("/usr/lib/vst3");
+    folders.emplace_back("/usr/local/lib/vst3");
+  }
   if (const char* extra = std::getenv("VST3_PATH"); extra != nullptr) {
     std::string_view rest = extra;
     while (!rest.empty()) {

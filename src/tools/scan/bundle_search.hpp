@@ -14,8 +14,9 @@ struct BundleSearch {
   std::vector<std::string> missing;
 };
 
-// The usual Linux VST 3 folders: $HOME/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, then each folder of
-// VST3_PATH (colon-separated) when it is set.
+// The system's usual VST 3 folders, then each folder of VST3_PATH (colon-separated) when it is set.
+// Linux: $HOME/.vst3, /usr/lib/vst3, /usr/local/lib/vst3; macOS: $HOME/Library/Audio/Plug-Ins/VST3,
+// /Library/Audio/Plug-Ins/VST3.
 std::vector<std::filesystem::path> default_plugin_folders();
 
 // Each path is a bundle (its name ends in .vst3) or a folder searched for bundles at any depth, but not

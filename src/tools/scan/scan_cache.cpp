@@ -1,18 +1,17 @@
 #include "tools/scan/scan_cache.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "bundle/library.hpp"
 #include "proto/scan_line.hpp"
 #include "tools/common/atomic_file.hpp"
 #include "tools/common/whole_file.hpp"
-#include "tools/scan/bundle_library.hpp"
 
 namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;
@@ -58,11 +57,15 @@ std::optional<BundleKey> key_of(const fs::path& bundle) {
   std::error_code error;
   const fs::path absolute = fs::absolute(bundle, error).lexically_normal();
   if (error) return std::nullopt;
-  const std::optional<fs::path> library = library_of(absolute);
-  struct stat info {};
-  if (::stat((library ? *library : absolute).c_str(), &info) != 0) return std::nullopt;
-  return BundleKey{absolute.string(), library ? library->string() : std::string(), static_cast<std::uintmax_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+  // The library the helper would load, by the helper's own rule.
+  const std::optional<std::string> library = bundle::library_of(absolute.string());
+  const fs::path watched = library ? fs::path(*library) : absolute;
+  const auto changed = fs::last_write_time(watched, error);
+  if (error) return std::nullopt;
+  const std::uintmax_t size = fs::is_regular_file(watched, error) ? fs::file_size(watched, error) : 0;
+  if (error) return std::nullopt;
+  return BundleKey{absolute.string(), library.value_or(std::string()), size,
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch()).count()};
 }
 
 fs::path scan_cache_file() {

@@ -1,6 +1,5 @@
 #include "tools/scan/scan_command.hpp"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "tools/common/interrupt.hpp"
 #include "tools/common/sandbox_choice.hpp"
 #include "tools/scan/bundle_search.hpp"
+#include "tools/scan/processors.hpp"
 #include "tools/scan/scan_cache.hpp"
 #include "tools/scan/scan_pool.hpp"
 #include "tools/scan/scan_report.hpp"
@@ -24,12 +24,6 @@ namespace tidewell_vsthost::tools {
 namespace fs = std::filesystem;
 namespace {
 
-// The processors this process may run on (as nproc counts them), else all the machine has.
-unsigned default_jobs() {
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Writes the whole text to standard output; false when it could not (a closed pipe).
 bool print(const std::string& text) {
@@ -43,8 +37,8 @@ Command add_scan_command(CLI::App& app) {
   ScanArgs& args = *args_held;
   CLI::App* scan = app.add_subcommand("scan", "List the effects of VST 3 bundles, each loaded by a helper of its own");
   scan->footer(
-      "Each PATH is a bundle (.vst3) or a folder searched for bundles at any depth. Without PATH: ~/.vst3,\n"
-      "/usr/lib/vst3, /usr/local/lib/vst3 and the folders of VST3_PATH. A bundle that crashes, hangs or\n"
+      "Each PATH is a bundle (.vst3) or a folder searched for bundles at any depth. Without PATH: the\n"
+      "system's VST 3 folders and those of VST3_PATH. A bundle that crashes, hangs or\n"
       "refuses to load is reported and the scan goes on. Results are remembered in the cache folder\n"
       "($XDG_CACHE_HOME/tidewell, else ~/.cache/tidewell) until the bundle's library changes.");
   scan->add_option("PATH", args.paths, "Bundles, or folders to search for bundles");

@@ -7,6 +7,21 @@
 #include "tools/common/interrupt.hpp"
 
 namespace tidewell_vsthost::tools {
+namespace {
+
+// JoinedThreads: the scan's worker threads, joined when it goes (what std::jthread does, which Apple's
+// C++ library lacks before macOS 11). Owns the threads; a local of scan_all.
+struct JoinedThreads {
+  JoinedThreads() = default;
+  JoinedThreads(const JoinedThreads&) = delete;
+  JoinedThreads& operator=(const JoinedThreads&) = delete;
+  ~JoinedThreads() {
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::vector<std::thread> threads;
+};
+
+}  // namespace
 
 std::string reason_text(const client::Failure& failure) {
   if (failure.kind == client::Failure::Kind::stopped_answering) return "timed out";
@@ -37,8 +52,8 @@ std::vector<ScanOutcome> scan_all(const std::vector<std::filesystem::path>& bund
   };
   const std::size_t workers = std::clamp<std::size_t>(plan.jobs, 1, std::max<std::size_t>(bundles.size(), 1));
   {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    JoinedThreads joined;
+    for (std::size_t i = 1; i < workers; ++i) joined.threads.emplace_back(work);
     work();
   }  // the threads are joined here
   return outcomes;

@@ -2,10 +2,15 @@
 // way a helper can end (each reaped, none able to hang the parent).
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -101,6 +106,73 @@ TEST(HelperStart, EveryWayOfNotStartingIsReportedAndReaped) {
     EXPECT_EQ(helper.error().exit_status, c.status);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 60s) << "a generous bound: it ended, it did not hang";
     EXPECT_TRUE(no_children());
+  }
+}
+
+TEST(HelperStart, ASignalIsNamedInTheSameWordsOnEverySystem) {
+  const std::pair<int, std::string> cases[] = {
+      {SIGABRT, "aborted"},          {SIGKILL, "killed"},        {SIGBUS, "bus error"},
+      {SIGTERM, "terminated"},       {SIGSYS, "bad system call"}, {SIGILL, "illegal instruction"},
+      {SIGFPE, "floating point exception"}, {SIGUSR1, "user defined signal 1"},
+  };
+  for (const auto& [number, words] : cases) {
+    SCOPED_TRACE(words);
+    const auto helper = Helper::start("signal-" + std::to_string(number), ANY_CID, standin_options());
+    ASSERT_FALSE(helper.has_value());
+    EXPECT_EQ(helper.error().kind, Kind::crashed);
+    EXPECT_EQ(helper.error().message, "it crashed (" + words + ")");
+  }
+}
+
+// A parent that keeps SIGPIPE's default action and runs other threads that do not block it: on macOS
+// a write to a pipe without reader signals the process, any such thread may take it, and the parent
+// dies. The request channel must fail the write with EPIPE instead, without the parent's signal
+// handling or any thread's mask touched.
+TEST(HelperProcess, AHelperGoneBeforeTheRequestCostsTheParentNoSignal) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+        std::thread other([] { std::this_thread::sleep_for(3s); });
+        other.detach();
+        Helper helper = started("gone");
+        // Gone for sure (not yet reaped) before the block is written.
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(helper.pid()), &info, WEXITED | WNOWAIT);
+        Samples block(4096);
+        const auto result = process(helper, block);
+        sigset_t pending;
+        sigpending(&pending);
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        const bool fine = !result && result.error().helper_ended() &&
+                          result.error().message == "it exited with status 0" &&
+                          sigismember(&pending, SIGPIPE) == 0 && sigismember(&mask, SIGPIPE) == 0;
+        std::fputs(fine ? "" : "not the failure expected, or a SIGPIPE pending or blocked\n", stderr);
+        std::_Exit(fine ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A parent that has closed some of its own standard descriptors: the pipes made for the helper then
+// get those numbers first, and must still reach the helper as its 0, 1 and 2 (and nothing else).
+TEST(HelperStart, AParentWithClosedStandardDescriptorsStillWiresTheHelper) {
+  for (const std::vector<int>& closed : {std::vector<int>{0}, std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE(testing::PrintToString(closed));
+    EXPECT_EXIT(
+        {
+          for (const int fd : closed) ::close(fd);
+          Options options = standin_options();
+          options.errors = HelperErrors::discard;
+          auto helper = Helper::start("fds", ANY_CID, options);
+          Samples block(64);
+          const bool fine = helper && helper->ready().name == "0,1,2" && process(*helper, block).has_value() &&
+                            block.left[1] == 3.0f;
+          std::_Exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -2,7 +2,8 @@
 # Finds interfaces that only Linux has in the sources a Mac build compiles: every use is printed as
 # `file:line: name: text`, and the status is 1 when there is any. Text after `//` is a comment and is
 # not looked at (a `//` inside a string literal hides the rest of its line too); a `/* */` comment
-# is looked at (the tree has none).
+# is looked at (the tree has none); nor are the lines a Mac does not compile, those of an
+# `#if defined(__linux__)` or `#ifdef __linux__` up to its `#else`, `#elif` or `#endif`.
 #   linux_only.sh FILE...      scan these files
 #   linux_only.sh --self-test  scan a sample made from the lists below and check what was found
 set -euo pipefail
@@ -23,6 +24,9 @@ names=(
   getauxval secure_getenv program_invocation_name
   posix_fallocate posix_fadvise              # fcntl(F_PREALLOCATE), fcntl(F_RDADVISE)
   sched_getaffinity CLOCK_BOOTTIME           # none; CLOCK_MONOTONIC, which counts through sleep there
+  sigdescr_np sigabbrev_np strerrordesc_np   # words of our own; strsignal differs between the systems
+  st_mtim st_atim st_ctim                    # st_mtimespec and friends; std::filesystem's times
+  MSG_NOSIGNAL                               # SO_NOSIGPIPE on a socket, F_SETNOSIGPIPE on a pipe
 )
 # Families: every name that starts so.
 prefixes=(epoll_ timerfd_ inotify_)
@@ -37,7 +41,21 @@ scan() {
       n_prefixes = split(prefixes, prefix, " ")
       n_texts = split(texts, text, " ")
       found = 0
+      depth = 0
+      linux_at = 0
     }
+    FNR == 1 { depth = 0; linux_at = 0 }
+    /^[ \t]*#[ \t]*if/ {
+      depth++
+      if (linux_at == 0 && $0 ~ /__linux__/ && $0 !~ /!/) { linux_at = depth; next }
+    }
+    /^[ \t]*#[ \t]*(else|elif)/ { if (depth == linux_at) linux_at = 0 }
+    /^[ \t]*#[ \t]*endif/ {
+      if (depth == linux_at) linux_at = 0
+      depth--
+      next
+    }
+    linux_at > 0 { next }
     {
       code = $0
       cut = index(code, "//")
@@ -99,6 +117,19 @@ for text in "${texts[@]}"; do
   commented "$text"
   add "  open(\"${text}x\");" "$text"
 done
+# What only Linux compiles is not looked at; what follows its #else or #endif is.
+add "#if defined(__linux__)"
+add "  pipe2(fds, 0);"
+add "#if X"
+add "  eventfd(0, 0);"
+add "#endif"
+add "#else"
+add "  pipe2(fds, 0);" "pipe2"
+add "#endif"
+add "#ifdef __linux__"
+add "  prctl(1);"
+add "#endif"
+add "  prctl(1);" "prctl"
 status=0
 scan "$sample" >"$work/found" || status=$?
 [ "$status" = 1 ] || { echo "FAIL: the scan of the sample ended with status $status, not 1" >&2; exit 1; }

@@ -1,4 +1,5 @@
-// binary_of on folders made for each case: the stem rule, trailing separators, the listing fallback.
+// binary_of on folders made for each case: the stem rule, trailing separators, the fallback to the
+// first regular file by name (the bundle room's rule, which the helper and `tidewell scan` share).
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -35,9 +36,11 @@ bool is_regular(const fs::path& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Adds regular decoy files until the system lists one of them before `wanted`, so that a search which
-// ignored the stem and took the listing's first regular file would give a different answer.
+// Adds regular decoy files until the system lists one of them before `wanted`, and one that comes
+// first by name, so that a search which ignored the stem and took the listing's first regular file, or
+// the first by name, would give a different answer.
 void add_decoys_listed_before(const fs::path& folder, const std::string& wanted) {
+  touch(folder / "-decoy.so");
   for (int n = 0; n < 200; ++n) {
     for (const std::string& name : listing(folder)) {
       if (name == wanted) break;
@@ -85,7 +88,7 @@ TEST(BinaryOf, IgnoresTrailingSeparatorsAndDotButKeepsThePathAsGiven) {
   }
 }
 
-TEST(BinaryOf, FallsBackToTheFirstRegularFileListed) {
+TEST(BinaryOf, FallsBackToTheFirstRegularFileByName) {
   TempDir dir;
   const fs::path folder = library_folder_of(dir.path() / "Delay.vst3");
   fs::create_directory(folder / "Delay.so");  // the stem names a directory: not taken
@@ -95,15 +98,9 @@ TEST(BinaryOf, FallsBackToTheFirstRegularFileListed) {
   touch(folder / ".hidden");
   touch(folder / "other.so");
   touch(folder / "z");
-  std::string first;
-  for (const std::string& name : listing(folder)) {
-    if (is_regular(folder / name)) {
-      first = name;
-      break;
-    }
-  }
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(binary_of((dir.path() / "Delay.vst3").string()), (folder / first).string());
+  for (int n = 0; n < 20; ++n) touch(folder / ("m" + std::to_string(n)));
+  // Whatever order the folder lists them in: '.' comes before letters and digits.
+  EXPECT_EQ(binary_of((dir.path() / "Delay.vst3").string()), (folder / ".hidden").string());
 }
 
 TEST(BinaryOf, TakesAHiddenFileOrALinkToAFile) {

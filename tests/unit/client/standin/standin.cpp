@@ -144,6 +144,13 @@ int run(std::string_view behaviour, std::string_view rate, std::string_view max_
   }
   if (behaviour == "exit") return standin::EXIT_STATUS;
   if (behaviour == "crash") crash();
+  if (behaviour.starts_with("signal-")) {
+    // Dies of the numbered signal, with its default action.
+    const int number = std::atoi(std::string(behaviour.substr(7)).c_str());
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    return 3;
+  }
   if (behaviour == "silent") hang();
   if (behaviour == "not-ready") {
     send(proto::reply::DONE);
@@ -154,6 +161,7 @@ int run(std::string_view behaviour, std::string_view rate, std::string_view max_
   if (behaviour == "args") name = std::string(rate) + " " + std::string(max_block);
   send(proto::reply::READY, proto::ready_bytes(standin::LATENCY, name));
   if (behaviour == "deaf") hang();
+  if (behaviour == "gone") return 0;  // ready, then gone without reading a request
   return serve(behaviour, std::strtoul(std::string(max_block).c_str(), nullptr, 10));
 }
 
