@@ -143,7 +143,8 @@ void Link::drop_output_until_end(Deadline until) {
 }
 
 bool Link::take_waiting_notice() {
-  if (buffered() < proto::HEADER_SIZE) fill(Clock::now());
+  // Only what was read with the reply: the helper writes a notice in the same write as the block reply
+  // it follows, and one not read yet is taken by the next receive.
   if (buffered() < proto::HEADER_SIZE) return false;
   const proto::Header header =
       proto::header_of(std::span<const std::uint8_t, proto::HEADER_SIZE>(buffer_.data() + start_, proto::HEADER_SIZE));

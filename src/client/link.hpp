@@ -46,7 +46,7 @@ class Link {
   std::uint8_t tag() const noexcept { return tag_; }
   proto::Payload& payload() noexcept { return *payload_; }
 
-  // Takes a change notice that has already arrived, without waiting: true when there was one.
+  // Takes a change notice read along with the last reply, without a system call: true when there was one.
   bool take_waiting_notice();
 
   // Closes the helper's input: it finishes what it was asked and exits.

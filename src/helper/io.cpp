@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "proto/frame.hpp"
 
@@ -114,19 +115,25 @@ bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> payload
   if (!length) return false;
   const auto header = proto::header_bytes(tag, *length);
   // Short payloads are cheaper to copy next to their header than to gather.
-  if (payload.size() <= COPIED_PAYLOAD && used_ + header.size() + payload.size() <= IO_BUFFER_SIZE) {
+  if (payload.size() <= COPIED_PAYLOAD &&
+      used_ + header.size() + payload.size() + trailer_.size() <= IO_BUFFER_SIZE) {
     std::memcpy(buffer_.get() + used_, header.data(), header.size());
     used_ += header.size();
     if (!payload.empty()) std::memcpy(buffer_.get() + used_, payload.data(), payload.size());
     used_ += payload.size();
+    const auto trailer = take_trailer();
+    if (!trailer.empty()) std::memcpy(buffer_.get() + used_, trailer.data(), trailer.size());
+    used_ += trailer.size();
     return flush();
   }
   // Otherwise what is buffered, the header and the payload leave in one gathered write, the payload
   // straight from where it lies.
   auto header_copy = header;
-  iovec pieces[3] = {{buffer_.get(), used_},
+  const auto trailer = take_trailer();
+  iovec pieces[4] = {{buffer_.get(), used_},
                      {header_copy.data(), header_copy.size()},
-                     {const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+                     {const_cast<std::uint8_t*>(payload.data()), payload.size()},
+                     {trailer.data(), trailer.size()}};
   // After a failure the stream is broken mid-frame: nothing buffered could follow it sensibly.
   used_ = 0;
   return write_all(fd_, pieces);
@@ -137,16 +144,28 @@ bool Output::write_frame(std::uint8_t tag, std::span<const std::uint8_t> head,
   const auto length = proto::frame_length(head.size() + tail.size());
   if (!length) return false;
   auto header = proto::header_bytes(tag, *length);
-  iovec pieces[4] = {{buffer_.get(), used_},
+  const auto trailer = take_trailer();
+  iovec pieces[5] = {{buffer_.get(), used_},
                      {header.data(), header.size()},
                      {const_cast<std::uint8_t*>(head.data()), head.size()},
-                     {const_cast<std::uint8_t*>(tail.data()), tail.size()}};
+                     {const_cast<std::uint8_t*>(tail.data()), tail.size()},
+                     {trailer.data(), trailer.size()}};
   used_ = 0;
   return write_all(fd_, pieces);
 }
 
 bool Output::write_frame(std::uint8_t tag, std::string_view payload) noexcept {
   return write_frame(tag, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+}
+
+void Output::follow_next_with(std::uint8_t tag) noexcept {
+  trailer_ = proto::header_bytes(tag, 0);
+  trailer_due_ = true;
+}
+
+std::span<std::uint8_t> Output::take_trailer() noexcept {
+  const bool due = std::exchange(trailer_due_, false);
+  return due ? std::span<std::uint8_t>(trailer_) : std::span<std::uint8_t>();
 }
 
 bool Output::flush() noexcept {

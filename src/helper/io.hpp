@@ -4,6 +4,7 @@
 
 #include <sys/uio.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "helper/descriptors.hpp"
+#include "proto/frame.hpp"
 
 namespace tidewell_vsthost::helper {
 
@@ -79,13 +81,23 @@ class Output {
   // write for both, neither copied.
   bool write_frame(std::uint8_t tag, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) noexcept;
 
+  // Serving thread: the next frame written leaves with an empty frame of `tag` right behind it, in
+  // the same write, so that a parent reading the first frame finds the second beside it without
+  // another system call.
+  void follow_next_with(std::uint8_t tag) noexcept;
+
   // Serving thread: writes out whatever is buffered. False on a write error.
   bool flush() noexcept;
 
  private:
+  // The empty frame due behind the next one: its bytes while due, none otherwise. Taken by that write.
+  std::span<std::uint8_t> take_trailer() noexcept;
+
   int fd_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t used_ = 0;
+  std::array<std::uint8_t, proto::HEADER_SIZE> trailer_{};
+  bool trailer_due_ = false;
 };
 
 }  // namespace tidewell_vsthost::helper

@@ -56,9 +56,9 @@ class RequestServer {
     if (!block) return out_.write_frame(proto::reply::ERROR, "not a block");
     // Processed in place, the request payload has become the reply: same cookie, same layout.
     const auto processed = instance_.process(block->left, block->right);
-    const bool replied = processed ? out_.write_frame(proto::reply::BLOCK, std::as_const(payload).bytes())
-                                   : out_.write_frame(proto::reply::ERROR, processed.error());
-    return replied && notice();
+    notice();
+    return processed ? out_.write_frame(proto::reply::BLOCK, std::as_const(payload).bytes())
+                     : out_.write_frame(proto::reply::ERROR, processed.error());
   }
 
   // A block with the parent's points: checked whole before anything is processed; the reply is the
@@ -69,16 +69,18 @@ class RequestServer {
     const auto points = parameters_.points_of(*block);
     if (!points) return out_.write_frame(proto::reply::ERROR, points.error());
     const auto processed = instance_.process(block->left, block->right, *points);
-    if (!processed) return out_.write_frame(proto::reply::ERROR, processed.error()) && notice();
+    notice();
+    if (!processed) return out_.write_frame(proto::reply::ERROR, processed.error());
     const std::size_t tail = proto::write_output_values(outputs_tail_, instance_.block_outputs());
-    return out_.write_frame(proto::reply::CHANGED_BLOCK, block->head, std::span(outputs_tail_).first(tail)) && notice();
+    return out_.write_frame(proto::reply::CHANGED_BLOCK, block->head, std::span(outputs_tail_).first(tail));
   }
 
-  // One notice per fetched state: after the first block reply that follows a reported change.
-  bool notice() {
-    if (notified_ || !instance_.changed().load()) return true;
+  // One notice per fetched state: right behind the first block reply that follows a reported change,
+  // in the same write, so the parent finds it with the reply and needs no call to look for it.
+  void notice() {
+    if (notified_ || !instance_.changed().load()) return;
     notified_ = true;
-    return out_.write_frame(proto::reply::CHANGE_NOTICE, std::span<const std::uint8_t>());
+    out_.follow_next_with(proto::reply::CHANGE_NOTICE);
   }
 
   bool text_of(std::span<const std::uint8_t> payload) {

@@ -133,6 +133,26 @@ TEST(Output, EveryFrameLeavesInOneWriteWhetherOrNotItFitsTheBuffer) {
   EXPECT_EQ(packets.next(), "");
 }
 
+TEST(Output, AFollowingEmptyFrameLeavesInTheSameWriteAsTheFrameItFollowsAndOnlyOnce) {
+  Packets packets;
+  Output out(packets.theirs);
+  const std::string small = "block", large = pattern(2 * IO_BUFFER_SIZE, 'q');
+  const std::string head = pattern(300, 'h'), tail = "tail";
+  const std::string notice("\x09\0\0\0\0", 5);
+  out.follow_next_with(9);
+  ASSERT_TRUE(out.write_frame(2, bytes_of(small)));  // copied into the buffer
+  ASSERT_TRUE(out.write_frame(2, bytes_of(small)));  // the trailer went with the frame before
+  out.follow_next_with(9);
+  ASSERT_TRUE(out.write_frame(2, bytes_of(large)));  // gathered, the payload where it lies
+  out.follow_next_with(9);
+  ASSERT_TRUE(out.write_frame(16, bytes_of(head), bytes_of(tail)));  // a payload in two pieces
+  EXPECT_EQ(packets.next(), std::string("\x02\x05\0\0\0", 5) + small + notice);
+  EXPECT_EQ(packets.next(), std::string("\x02\x05\0\0\0", 5) + small);
+  EXPECT_EQ(packets.next(), std::string("\x02\0\x40\0\0", 5) + large + notice);
+  EXPECT_EQ(packets.next(), std::string("\x10\x30\x01\0\0", 5) + head + tail + notice);
+  EXPECT_EQ(packets.next(), "");
+}
+
 TEST(Output, FramesTooLongForTheLengthFieldAndBrokenDescriptorsFail) {
   Packets packets;
   Output out(packets.theirs);
