@@ -8,8 +8,9 @@
 // skips (status 0).
 //
 //   tidewell_deadline_bench HELPER BUNDLE CLASS_ID [--seconds S] [--priority P] [--busy N]
-//                           [--sizes 128,64] [--count N]
+//                           [--sizes 128,64] [--helper ordinary|realtime|both] [--count N]
 //     --seconds   each series' length (default 600: ten minutes each)
+//     --helper    which series for each size: the helper ordinary, with TIDEWELL_REALTIME, or both (default)
 //     --priority  the parent thread's SCHED_FIFO priority, and the helper's when asked (default 70)
 //     --busy      busy processes (default: two per processor)
 //     --count N   no load, no pacing, no real time: N blocks on the main thread, then the allocations
@@ -64,12 +65,13 @@ struct Settings {
   int priority = 70;
   int busy = 0;
   std::vector<std::uint32_t> sizes{128, 64};
+  std::vector<bool> modes{false, true};  // the helper ordinary, then with TIDEWELL_REALTIME
   std::optional<long> count;
 };
 
 [[noreturn]] void usage() {
   std::fputs("usage: tidewell_deadline_bench HELPER BUNDLE CLASS_ID [--seconds S] [--priority P] [--busy N] "
-             "[--sizes 128,64] [--count N]\n",
+             "[--sizes 128,64] [--helper ordinary|realtime|both] [--count N]\n",
              stderr);
   std::exit(2);
 }
@@ -90,6 +92,15 @@ Settings settings_of(int argc, char** argv) {
       s.priority = std::atoi(value);
     } else if (flag == "--busy") {
       s.busy = std::atoi(value);
+    } else if (flag == "--helper") {
+      const std::string mode = value;
+      if (mode == "ordinary") {
+        s.modes = {false};
+      } else if (mode == "realtime") {
+        s.modes = {true};
+      } else if (mode != "both") {
+        usage();
+      }
     } else if (flag == "--count") {
       s.count = std::atol(value);
     } else if (flag == "--sizes") {
@@ -290,7 +301,7 @@ int main(int argc, char** argv) {
   std::puts("|---|---|---|---|---|---|---|---|---|");
   std::fflush(stdout);
   for (const std::uint32_t samples : s.sizes) {
-    for (const bool realtime : {false, true}) report(run_series(s, samples, realtime));
+    for (const bool realtime : s.modes) report(run_series(s, samples, realtime));
   }
   return 0;
 }
