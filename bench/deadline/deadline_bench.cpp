@@ -165,7 +165,6 @@ void sleep_until(Ns at) {
   }
 }
 
-// Series: what one run measured. A plain value.
 // Stall: a span in which a processor did not run the highest-priority thread waiting for it.
 struct Stall {
   Ns due = 0;
@@ -222,7 +221,6 @@ class MachineWatch {
     std::vector<Stall> stalls;
     std::size_t wakes = 0;
     std::size_t dropped = 0;
-    Ns worst = 0;
     std::string failure;
   };
 
@@ -246,7 +244,6 @@ class MachineWatch {
       const Ns woke = now_ns();
       ++p.wakes;
       const Ns late = woke - due;
-      p.worst = std::max(p.worst, late);
       if (late > NOTICED) {
         if (p.stalls.size() < p.stalls.capacity()) {
           p.stalls.push_back({due, woke});
@@ -269,6 +266,7 @@ struct Block {
   Ns back = 0;
 };
 
+// Series: what one run measured. A plain value.
 struct Series {
   std::uint32_t samples = 0;
   bool realtime = false;

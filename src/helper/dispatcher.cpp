@@ -81,7 +81,7 @@ int main(std::vector<std::string> args) {
       },
       .run = [](const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block) {
         // Before the sandbox drops the privilege that real time may need.
-        const auto realtime = prepare_realtime_from_environment(rate, max_block);
+        auto realtime = prepare_realtime_from_environment(rate, max_block);
         const auto walls = enter_sandbox(bundle);
         if (!walls) {
           (void)write_frame_to(STDOUT_FILENO, proto::reply::ERROR, walls.error());
@@ -89,7 +89,7 @@ int main(std::vector<std::string> args) {
         }
         // The one line a sandboxed run writes on standard error: which walls are up.
         if (!walls->empty()) say_walls(*walls);
-        return run(bundle, class_id, rate, max_block, realtime);
+        return run(bundle, class_id, rate, max_block, std::move(realtime));
       },
       .probe = [](ProbeKind kind, const std::string& target) {
         if (const auto walls = enter_sandbox({}); !walls) return refuse(walls.error());

@@ -36,20 +36,22 @@ std::expected<std::optional<platform::RealtimeRequest>, std::string> realtime_re
   return platform::RealtimeRequest{.priority = static_cast<int>(*priority), .rate = rate, .max_block = max_block};
 }
 
-std::optional<platform::RealtimeRequest> prepare_realtime_from_environment(std::uint32_t rate, std::size_t max_block) {
+std::optional<RealtimePlan> prepare_realtime_from_environment(std::uint32_t rate, std::size_t max_block) {
   const char* value = std::getenv(proto::REALTIME);
   const auto request = realtime_request_of(value == nullptr ? std::string_view() : value, rate, max_block);
   if (!request) {
     say(request.error());
     return std::nullopt;
   }
-  if (*request) platform::prepare_realtime(**request);
-  return *request;
+  if (!*request) return std::nullopt;
+  auto broker = platform::prepare_realtime(**request);
+  return RealtimePlan{**request, std::move(broker)};
 }
 
-void become_realtime(const platform::RealtimeRequest& request) {
-  if (const auto instead = platform::make_calling_thread_realtime(request)) {
-    say("real-time priority " + std::to_string(request.priority) + " " + *instead);
+void become_realtime(RealtimePlan plan) {
+  const int priority = plan.request.priority;
+  if (const auto instead = platform::make_calling_thread_realtime(plan.request, std::move(plan.broker))) {
+    say("real-time priority " + std::to_string(priority) + " " + *instead);
   }
 }
 

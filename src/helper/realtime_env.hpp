@@ -22,13 +22,20 @@ namespace tidewell_vsthost::helper {
 std::expected<std::optional<platform::RealtimeRequest>, std::string> realtime_request_of(
     std::string_view value, std::uint32_t rate, std::size_t max_block);
 
+// RealtimePlan: what the serving thread asks for, and the broker it may ask (prepared before the
+// sandbox). Moved from the main thread to the serving thread, once.
+struct RealtimePlan {
+  platform::RealtimeRequest request;
+  platform::RealtimeBroker broker;
+};
+
 // Main thread, before the sandbox and before any thread starts: reads TIDEWELL_REALTIME and prepares
 // the process for it (platform::prepare_realtime). A value it cannot mean is said on standard error
 // here, and nothing is asked for.
-std::optional<platform::RealtimeRequest> prepare_realtime_from_environment(std::uint32_t rate, std::size_t max_block);
+std::optional<RealtimePlan> prepare_realtime_from_environment(std::uint32_t rate, std::size_t max_block);
 
-// Serving thread, first of all: takes the real-time priority asked for; when it is not granted as
-// asked, one line on standard error says what it got instead.
-void become_realtime(const platform::RealtimeRequest& request);
+// Serving thread, first of all: takes the real-time priority asked for, and lets the broker go; when
+// it is not granted as asked, one line on standard error says what it got instead.
+void become_realtime(RealtimePlan plan);
 
 }  // namespace tidewell_vsthost::helper

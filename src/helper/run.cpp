@@ -3,8 +3,11 @@
 
 #include "helper/run.hpp"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,36 +69,85 @@ std::unique_ptr<instance::Instance> start_instance(int out, const std::string& b
   return std::move(*instance);
 }
 
-// Main thread: shares the instance with a new serving thread and runs the application loop.
-// With `realtime`, the serving thread (only it) takes that priority first.
-int serve_and_run_loop(std::unique_ptr<instance::Instance> instance, ProtocolDescriptors fds,
-                       const std::optional<platform::RealtimeRequest>& realtime) {
-  instance::SharedRef shared = std::move(instance);
-  // The serving thread's whole life: serve until the process ends.
-  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
-                                        [shared, fds = std::move(fds), realtime]() mutable {
-                                          if (realtime) become_realtime(*realtime);
-                                          serve(std::move(shared), std::move(fds));
-                                        });
-  if (!thread) return proto::STATUS_FAILED;  // both references go here; the last one tears the instance down
-  platform::run_application_loop();
-  thread.reset();  // detached: it keeps running
-  return proto::STATUS_OK;
-}
+// Work: what the serving thread serves. A plain value, moved once from the main thread to it.
+struct Work {
+  instance::SharedRef shared;
+  ProtocolDescriptors fds;
+};
+
+// Handoff: the serving thread's start in two steps. It settles its priority first, and lets go of the
+// real-time broker's connection, before the main thread loads any plug-in code (so no plug-in ever
+// holds a way out to the system's bus); then it waits for the work. Shared by the two threads.
+class Handoff {
+ public:
+  // Serving thread, once: its priority is settled.
+  void settle() {
+    {
+      const std::lock_guard lock(mutex_);
+      settled_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Main thread: waits for settle(). Bounded: settling asks the broker with a deadline on each call.
+  void wait_until_settled() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return settled_; });
+  }
+  // Main thread, once: the work, or nothing when there is none (the serving thread then ends).
+  void give(std::optional<Work> work) {
+    {
+      const std::lock_guard lock(mutex_);
+      work_ = std::move(work);
+      given_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Serving thread: waits for give() and takes what it gave.
+  std::optional<Work> take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return given_; });
+    return std::move(work_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool settled_ = false;
+  bool given_ = false;
+  std::optional<Work> work_;
+};
 
 }  // namespace
 
 int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block,
-        const std::optional<platform::RealtimeRequest>& realtime) {
+        std::optional<RealtimePlan> realtime) {
   // Before any plug-in code can run: a window system error of any plug-in must not end the helper,
   // and the frames get descriptors of their own.
   platform::guard_window_system_errors();
   auto fds = take_protocol_descriptors();
   if (!fds) return proto::STATUS_FAILED;
-  auto instance = start_instance(fds->out.get(), bundle, class_id, rate, max_block);
-  if (!instance) return proto::STATUS_FAILED;
   if (!platform::is_main_thread()) return proto::STATUS_FAILED;
-  return serve_and_run_loop(std::move(instance), std::move(*fds), realtime);
+  // The serving thread's whole life: its priority (only its own), then serving until the process ends.
+  const auto handoff = std::make_shared<Handoff>();
+  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
+                                        [handoff, realtime = std::move(realtime)]() mutable {
+                                          if (realtime) become_realtime(std::move(*realtime));
+                                          handoff->settle();
+                                          if (auto work = handoff->take()) serve(std::move(work->shared), std::move(work->fds));
+                                        });
+  if (!thread) return proto::STATUS_FAILED;
+  handoff->wait_until_settled();
+  auto instance = start_instance(fds->out.get(), bundle, class_id, rate, max_block);
+  if (!instance) {
+    handoff->give(std::nullopt);
+    return proto::STATUS_FAILED;
+  }
+  // Both the serving thread and the main thread hold the instance; the last reference tears it down.
+  const instance::SharedRef shared = std::move(instance);
+  handoff->give(Work{shared, std::move(*fds)});
+  platform::run_application_loop();
+  thread.reset();  // detached: it keeps running
+  return proto::STATUS_OK;
 }
 
 }  // namespace tidewell_vsthost::helper

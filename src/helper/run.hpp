@@ -6,14 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "helper/realtime_env.hpp"
 #include "platform/platform.hpp"
 
 namespace tidewell_vsthost::helper {
 
 // Main thread (required). Returns the exit status; in normal operation the process ends from the
 // serving thread instead. `rate` and `max_block` arrive already clamped. With `realtime`, the serving
-// thread takes that real-time priority before it serves (prepared by the caller before the sandbox).
+// thread takes that real-time priority (prepared by the caller before the sandbox) before the plug-in
+// is loaded.
 int run(const std::string& bundle, const std::string& class_id, std::uint32_t rate, std::size_t max_block,
-        const std::optional<platform::RealtimeRequest>& realtime = std::nullopt);
+        std::optional<RealtimePlan> realtime = std::nullopt);
 
 }  // namespace tidewell_vsthost::helper

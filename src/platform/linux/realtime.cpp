@@ -1,5 +1,6 @@
-// Linux real time: SCHED_FIFO for the serving thread alone, within RLIMIT_RTPRIO. The thread takes
-// SCHED_RESET_ON_FORK with it, so the threads and processes a plug-in starts from it begin ordinary.
+// Linux real time: SCHED_FIFO for the serving thread alone, within RLIMIT_RTPRIO, else what the
+// system's real-time broker grants. The thread takes SCHED_RESET_ON_FORK with it (the broker sets it
+// too), so the threads and processes a plug-in starts from it begin ordinary.
 
 #include "platform/realtime.hpp"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/linux/realtime_broker.hpp"
 
 namespace tidewell_vsthost::platform {
 namespace {
@@ -27,7 +30,7 @@ int take_fifo(int priority) noexcept {
 
 }  // namespace
 
-void prepare_realtime(const RealtimeRequest& request) noexcept {
+RealtimeBroker prepare_realtime(const RealtimeRequest& request) noexcept {
   const auto wanted = static_cast<rlim_t>(request.priority);
   rlimit limit{};
   if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur < wanted) {
@@ -45,13 +48,24 @@ void prepare_realtime(const RealtimeRequest& request) noexcept {
     const sched_param ordinary{.sched_priority = 0};
     (void)::sched_setscheduler(0, SCHED_OTHER, &ordinary);
   }
+  // Where the limit alone will not do, the broker may; the bus is still reachable now.
+  return rtprio_limit() < wanted ? connect_realtime_broker() : RealtimeBroker{};
 }
 
-std::optional<std::string> make_calling_thread_realtime(const RealtimeRequest& request) {
+std::optional<std::string> make_calling_thread_realtime(const RealtimeRequest& request, RealtimeBroker broker) {
   const int error = take_fifo(request.priority);
   if (error == 0) return std::nullopt;
   const rlim_t limit = rtprio_limit();
-  const std::string why = std::string(std::strerror(error)) + "; RLIMIT_RTPRIO " + std::to_string(limit);
+  std::string why = std::string(std::strerror(error)) + "; RLIMIT_RTPRIO " + std::to_string(limit);
+  if (broker && error == EPERM && static_cast<rlim_t>(highest_priority_of(*broker)) > limit) {
+    const auto granted = ask_realtime_broker(*broker, request.priority);
+    if (granted && *granted == request.priority) return std::nullopt;
+    if (granted) {
+      return "refused (" + why + "): the real-time broker's highest is " + std::to_string(*granted) +
+             ": serving at real-time priority " + std::to_string(*granted);
+    }
+    why += "; the real-time broker: " + granted.error();
+  }
   // Below what was asked, where the limit allows some real time at all.
   if (error == EPERM && limit > 0 && limit < static_cast<rlim_t>(request.priority)) {
     const int lower = static_cast<int>(limit);

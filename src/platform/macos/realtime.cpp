@@ -22,9 +22,13 @@ std::uint32_t ticks(std::uint64_t ns, const apple::MachTimebase& base) {
 
 }  // namespace
 
-void prepare_realtime(const RealtimeRequest&) noexcept {}
+// macOS has no broker to ask: any process may take the time-constraint policy.
+struct RealtimeBrokerConnection {};
+void CloseRealtimeBroker::operator()(RealtimeBrokerConnection* connection) const noexcept { delete connection; }
 
-std::optional<std::string> make_calling_thread_realtime(const RealtimeRequest& request) {
+RealtimeBroker prepare_realtime(const RealtimeRequest&) noexcept { return {}; }
+
+std::optional<std::string> make_calling_thread_realtime(const RealtimeRequest& request, RealtimeBroker) {
   apple::MachTimebase base{1, 1};
   if (apple::mach_timebase_info(&base) != apple::KERN_SUCCESS_RESULT) base = {1, 1};
   const std::uint64_t rate = std::max<std::uint32_t>(request.rate, 1);

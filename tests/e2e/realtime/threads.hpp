@@ -15,9 +15,10 @@
 
 namespace realtime_test {
 
-// SCHED_OTHER and SCHED_FIFO as /proc reports them.
+// SCHED_OTHER, SCHED_FIFO and SCHED_RR (what the real-time broker grants) as /proc reports them.
 inline constexpr int ORDINARY = 0;
 inline constexpr int FIFO = 1;
+inline constexpr int ROUND_ROBIN = 2;
 
 // ThreadScheduling: one thread's name, policy and real-time priority. A plain value.
 struct ThreadScheduling {
