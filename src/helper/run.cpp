@@ -1,5 +1,6 @@
-// run: load the bundle, name and create the instance, report the outcome in the first frame, then
-// give the protocol to the serving thread and the main thread to the application loop.
+// run: start the serving thread (which settles its priority first), load the bundle, name and create
+// the instance, report the outcome in the first frame, then give the instance and the protocol to the
+// serving thread and the main thread to the application loop.
 
 #include "helper/run.hpp"
 
