@@ -86,15 +86,16 @@ void make_realtime(DBusConnection* bus, DBusMessage* call, const Settings& setti
   if (::sched_setscheduler(static_cast<pid_t>(tid), SCHED_RR | SCHED_RESET_ON_FORK, &param) != 0) {
     return deny(bus, call, tid, std::strerror(errno));
   }
-  const Message reply(dbus_message_new_method_return(call));
-  send(bus, reply.get());
-  std::printf("made %llu %u\n", static_cast<unsigned long long>(tid), priority);
-  std::fflush(stdout);
-  // Told when the asker's connection closes.
+  // Told when the asker's connection closes: the rule is in place (the bus has answered) before the
+  // asker gets its reply and can close.
   const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
                            dbus_message_get_sender(call) + "'";
   dbus_bus_add_match(bus, rule.c_str(), nullptr);
   askers.emplace_back(dbus_message_get_sender(call), tid);
+  const Message reply(dbus_message_new_method_return(call));
+  send(bus, reply.get());
+  std::printf("made %llu %u\n", static_cast<unsigned long long>(tid), priority);
+  std::fflush(stdout);
 }
 
 void name_changed(DBusMessage* signal) {
