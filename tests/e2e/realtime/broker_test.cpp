@@ -12,10 +12,10 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/realtime/serving.hpp"
 #include "e2e/realtime/threads.hpp"
 #include "e2e/support/client.hpp"
 #include "e2e/support/fixture_bundle.hpp"
@@ -77,20 +77,6 @@ Reader start_bus(const TempDir& dir) {
                 {}};
 }
 
-// The helper's hard RLIMIT_RTTIME in µs, as /proc words it ("unlimited" or a number).
-std::string hard_rttime(pid_t pid) {
-  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
-  for (std::string line; std::getline(limits, line);) {
-    if (line.starts_with("Max realtime timeout")) {
-      std::istringstream fields(line.substr(20));
-      std::string soft, hard;
-      fields >> soft >> hard;
-      return hard;
-    }
-  }
-  return {};
-}
-
 TEST(RealtimeBroker, WhereTheLimitsGiveNothingTheBrokerIsAskedForTheServingThreadAlone) {
   ASSERT_EQ(::access(DBUS_DAEMON, X_OK), 0) << "dbus-daemon is needed (Debian's dbus-daemon)";
   if (::geteuid() != 0) GTEST_SKIP() << "the stand-in broker sets other processes' policies: it needs root";
@@ -141,28 +127,15 @@ TEST(RealtimeBroker, WhereTheLimitsGiveNothingTheBrokerIsAskedForTheServingThrea
     options.env = {"TIDEWELL_REALTIME=20", "TIDEWELL_SANDBOX=on", "DBUS_SYSTEM_BUS_ADDRESS=" + address};
     options.through = {SETPRIV, "--bounding-set=-sys_resource", PRLIMIT, "--rtprio=0:0", "--"};
     auto helper = HelperClient::start(bundle, test_support::cid_of_class("Gain"), 48000, 128, options);
-    const auto ready = helper.read_frame(30s);
-    ASSERT_TRUE(ready.has_value());
-    ASSERT_EQ(ready->tag, test_support::tag::READY) << ready->payload;
-    const std::vector<float> samples(128, 0.25f);
-    const auto reply = helper.request(test_support::tag::BLOCK, test_support::block_payload(7, samples, samples), 30s);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->tag, test_support::tag::BLOCK);
-
-    const auto serving = thread_named(helper.pid(), "tidewell-vst-serve");
+    const auto serving = serving_thread_after_one_block(helper);
     ASSERT_TRUE(serving.has_value());
     EXPECT_EQ(serving->policy, c.policy);
     EXPECT_EQ(serving->priority, c.priority);
-    for (const ThreadScheduling& thread : threads_of(helper.pid())) {
-      if (thread.tid != serving->tid) {
-        EXPECT_EQ(thread.policy, ORDINARY) << thread.name;
-      }
-    }
     if (broker && !c.refuses) {
       // Granted to the serving thread, and only to a helper whose runaway real-time thread the
       // kernel stops; then the helper's connection is gone while the helper serves on.
       EXPECT_EQ(broker->line(), "made " + std::to_string(serving->tid) + " " + std::to_string(c.priority));
-      EXPECT_EQ(hard_rttime(helper.pid()), "200000");
+      EXPECT_EQ(limit_of(helper.pid(), "Max realtime timeout").second, "200000");
       EXPECT_EQ(broker->line(), "gone " + std::to_string(serving->tid));
       EXPECT_EQ(::kill(helper.pid(), 0), 0);
     }

@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/realtime/serving.hpp"
 #include "e2e/realtime/threads.hpp"
 #include "e2e/support/client.hpp"
 #include "e2e/support/fixture_bundle.hpp"
@@ -46,20 +45,6 @@ bool user_namespaces_work() {
 bool rtprio_can_rise() {
   return test_support::run_process("/usr/bin/prlimit", {"/usr/bin/prlimit", "--rtprio=30:30", "--", "/bin/true"}, 10s)
              .status == 0;
-}
-
-// The "Max realtime priority" line of the process's limits, soft and hard.
-std::string rtprio_limits(pid_t pid) {
-  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
-  for (std::string line; std::getline(limits, line);) {
-    if (line.starts_with("Max realtime priority")) {
-      std::istringstream fields(line.substr(21));
-      std::string soft, hard;
-      fields >> soft >> hard;
-      return soft + " " + hard;
-    }
-  }
-  return {};
 }
 
 TEST(RealtimeServing, OnlyTheServingThreadTakesWhatTheLimitAllowsAndARefusalIsOneLine) {
@@ -117,26 +102,13 @@ TEST(RealtimeServing, OnlyTheServingThreadTakesWhatTheLimitAllowsAndARefusalIsOn
       options.through.push_back("-U");
     }
     auto helper = HelperClient::start(bundle, test_support::cid_of_class("Gain"), 48000, 128, options);
-    const auto ready = helper.read_frame(30s);
-    ASSERT_TRUE(ready.has_value());
-    ASSERT_EQ(ready->tag, test_support::tag::READY) << ready->payload;
-    // Once a block is answered, the serving thread has set itself up.
-    const std::vector<float> samples(128, 0.25f);
-    const auto reply = helper.request(test_support::tag::BLOCK, test_support::block_payload(7, samples, samples), 30s);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->tag, test_support::tag::BLOCK);
-
-    const auto serving = thread_named(helper.pid(), "tidewell-vst-serve");
+    const auto serving = serving_thread_after_one_block(helper);
     ASSERT_TRUE(serving.has_value());
     EXPECT_EQ(serving->policy, c.policy);
     EXPECT_EQ(serving->priority, c.priority);
-    for (const ThreadScheduling& thread : threads_of(helper.pid())) {
-      if (thread.tid != serving->tid) {
-        EXPECT_EQ(thread.policy, ORDINARY) << thread.name;
-      }
-    }
     if (!c.limits.empty()) {
-      EXPECT_EQ(rtprio_limits(helper.pid()), c.limits);
+      const auto [soft, hard] = limit_of(helper.pid(), "Max realtime priority");
+      EXPECT_EQ(soft + " " + hard, c.limits);
     }
     const auto exit = helper.finish(30s);
     EXPECT_EQ(exit.status, 0);

@@ -1,6 +1,6 @@
 #pragma once
-// The threads of a running process as the kernel schedules them, read from /proc: for the tests that
-// check which thread runs at real-time priority.
+// The threads of a running process as the kernel schedules them, and its limits, read from /proc: for
+// the tests that check which thread runs at real-time priority (and for the stand-in broker).
 
 #include <sys/types.h>
 
@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace realtime_test {
@@ -63,6 +64,21 @@ inline std::optional<ThreadScheduling> main_thread_of(pid_t pid) {
     if (thread.tid == pid) return thread;
   }
   return std::nullopt;
+}
+
+// The soft and hard value of one of the process's limits, as /proc/PID/limits words them ("unlimited"
+// or a number), by the limit's name there (e.g. "Max realtime priority"); empty when not found.
+inline std::pair<std::string, std::string> limit_of(pid_t pid, const std::string& name) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (line.starts_with(name)) {
+      std::istringstream fields(line.substr(name.size()));
+      std::string soft, hard;
+      fields >> soft >> hard;
+      return {soft, hard};
+    }
+  }
+  return {};
 }
 
 }  // namespace realtime_test

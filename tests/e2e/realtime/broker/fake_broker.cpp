@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "e2e/realtime/threads.hpp"
 
 namespace {
 
@@ -44,16 +44,8 @@ struct Settings {
 
 // The hard "Max realtime timeout" of `pid`, in µs; -1 for unlimited or unreadable.
 long long hard_rttime(unsigned long long pid) {
-  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
-  for (std::string line; std::getline(limits, line);) {
-    if (line.starts_with("Max realtime timeout")) {
-      std::istringstream fields(line.substr(20));
-      std::string soft, hard;
-      fields >> soft >> hard;
-      return hard == "unlimited" ? -1 : std::atoll(hard.c_str());
-    }
-  }
-  return -1;
+  const std::string hard = realtime_test::limit_of(static_cast<pid_t>(pid), "Max realtime timeout").second;
+  return hard.empty() || hard == "unlimited" ? -1 : std::atoll(hard.c_str());
 }
 
 void send(DBusConnection* bus, DBusMessage* message) {
