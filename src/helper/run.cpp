@@ -1,6 +1,6 @@
-// run: start the serving thread (which settles its priority first), load the bundle, name and create
-// the instance, report the outcome in the first frame, then give the instance and the protocol to the
-// serving thread and the main thread to the application loop.
+// run: load the bundle, name and create the instance, report the outcome in the first frame, then give
+// the instance and the protocol to the serving thread and the main thread to the application loop. A
+// serving thread that asks the real-time broker starts first, and settles before the plug-in loads.
 
 #include "helper/run.hpp"
 
@@ -76,9 +76,10 @@ struct Work {
   ProtocolDescriptors fds;
 };
 
-// Handoff: the serving thread's start in two steps. It settles its priority first, and lets go of the
-// real-time broker's connection, before the main thread loads any plug-in code (so no plug-in ever
-// holds a way out to the system's bus); then it waits for the work. Shared by the two threads.
+// Handoff: the serving thread's start in two steps. It settles its priority first, letting go of the
+// real-time broker's connection (which must happen before the main thread loads any plug-in code, so
+// that no plug-in ever holds a way out to the system's bus); then it takes the work, waiting for it
+// when it started first. Shared by the two threads.
 class Handoff {
  public:
   // Serving thread, once: its priority is settled.
@@ -129,15 +130,27 @@ int run(const std::string& bundle, const std::string& class_id, std::uint32_t ra
   if (!fds) return proto::STATUS_FAILED;
   if (!platform::is_main_thread()) return proto::STATUS_FAILED;
   // The serving thread's whole life: its priority (only its own), then serving until the process ends.
+  const bool holds_broker = realtime && realtime->broker;
   const auto handoff = std::make_shared<Handoff>();
-  auto thread = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
-                                        [handoff, realtime = std::move(realtime)]() mutable {
-                                          if (realtime) become_realtime(std::move(*realtime));
-                                          handoff->settle();
-                                          if (auto work = handoff->take()) serve(std::move(work->shared), std::move(work->fds));
-                                        });
-  if (!thread) return proto::STATUS_FAILED;
-  handoff->wait_until_settled();
+  std::optional<platform::Thread> thread;
+  const auto start_serving = [&] {
+    auto started = platform::Thread::start(SERVE_THREAD_NAME, SERVE_STACK_BYTES,
+                                           [handoff, realtime = std::move(realtime)]() mutable {
+                                             if (realtime) become_realtime(std::move(*realtime));
+                                             handoff->settle();
+                                             if (auto work = handoff->take()) serve(std::move(work->shared), std::move(work->fds));
+                                           });
+    if (!started) return false;
+    thread.emplace(std::move(*started));
+    return true;
+  };
+  // A connection to the broker must be gone before any plug-in code runs: then the serving thread
+  // starts first and the main thread waits for it to settle. Otherwise it starts once the instance is
+  // there, and the plug-in loads in a process of one thread, as it would alone.
+  if (holds_broker) {
+    if (!start_serving()) return proto::STATUS_FAILED;
+    handoff->wait_until_settled();
+  }
   auto instance = start_instance(fds->out.get(), bundle, class_id, rate, max_block);
   if (!instance) {
     handoff->give(std::nullopt);
@@ -146,6 +159,7 @@ int run(const std::string& bundle, const std::string& class_id, std::uint32_t ra
   // Both the serving thread and the main thread hold the instance; the last reference tears it down.
   const instance::SharedRef shared = std::move(instance);
   handoff->give(Work{shared, std::move(*fds)});
+  if (!thread && !start_serving()) return proto::STATUS_FAILED;
   platform::run_application_loop();
   thread.reset();  // detached: it keeps running
   return proto::STATUS_OK;
