@@ -42,9 +42,9 @@ using RealtimeBroker = std::unique_ptr<RealtimeBrokerConnection, CloseRealtimeBr
 // to the real-time broker (RealtimeKit on the system bus), if the system has one. macOS: nothing.
 RealtimeBroker prepare_realtime(const RealtimeRequest& request) noexcept;
 
-// Serving thread, once, before it serves and before any plug-in code runs: makes the calling thread,
-// and only it, real-time (threads it starts later start ordinary), asking `broker` when the process
-// may not take the priority itself; the broker is closed on return. Nothing when granted as asked;
+// Serving thread, once, before it serves (and, when it holds a broker, before any plug-in code runs):
+// makes the calling thread, and only it, real-time (threads it starts later start ordinary), asking
+// `broker` when the process may not take the priority itself; the broker is closed on return. Nothing when granted as asked;
 // else what happened instead, in words to follow "real-time priority N ", e.g. "refused (…): serving
 // at ordinary priority".
 std::optional<std::string> make_calling_thread_realtime(const RealtimeRequest& request, RealtimeBroker broker = {});

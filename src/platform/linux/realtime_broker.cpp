@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tidewell_vsthost::platform {
@@ -26,7 +27,6 @@ constexpr const char* BROKER_INTERFACE = "org.freedesktop.RealtimeKit1";
 constexpr const char* PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
 constexpr const char* SYSTEM_BUS_VARIABLE = "DBUS_SYSTEM_BUS_ADDRESS";
 constexpr const char* SYSTEM_BUS_SOCKET = "/var/run/dbus/system_bus_socket";
-constexpr const char* SYSTEM_BUS_ADDRESS = "unix:path=/var/run/dbus/system_bus_socket";
 // Milliseconds a call into the bus may take: a hung bus delays the start by this much, never more.
 constexpr int BROKER_ANSWER_MS = 1000;
 
@@ -191,12 +191,12 @@ RealtimeBroker connect_realtime_broker() noexcept {
   const bool given = named != nullptr && *named != '\0';
   // No bus to ask on: not worth loading libdbus for.
   if (!given && ::access(SYSTEM_BUS_SOCKET, F_OK) != 0) return {};
-  const char* address = given ? named : SYSTEM_BUS_ADDRESS;
+  const std::string address = given ? std::string(named) : std::string("unix:path=") + SYSTEM_BUS_SOCKET;
   const Libdbus* dbus = libdbus();
   if (dbus == nullptr) return {};
   Error error(*dbus);
   // Private: the connection is ours to close, and no one else's calls share it.
-  DBusConnection* bus = dbus->open_private(address, error.get());
+  DBusConnection* bus = dbus->open_private(address.c_str(), error.get());
   if (bus == nullptr) return {};
   RealtimeBroker broker(new (std::nothrow) RealtimeBrokerConnection{dbus, bus, 0, 0});
   if (!broker) {
